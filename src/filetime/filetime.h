@@ -8,8 +8,10 @@
 #include <vector>
 
 // Moves the last-write time of the file at path by the run's minutes; in verbose mode reports
-// the outcome on standard output. Failures are reported, never passed back.
-void adjustfile(std::string path);
+// the outcome on standard output. Failures are reported, never passed back. attrib is the
+// listing's attribute bits for the entry: a file reached through a link
+// (FILE_ATTRIBUTE_REPARSE_POINT) is shifted once, whatever names lead to it.
+void adjustfile(std::string path, DWORD attrib);
 
 // Moves a FILETIME by minutes, modulo 2^64.
 void shifttime(FILETIME &time, int32_t minutes);

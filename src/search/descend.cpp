@@ -6,8 +6,6 @@ void descend(std::string afn)
     std::string dir;
     dirsplit(afn, dir, afn); // from here on afn is the name pattern alone
     dir = dirslash(dir);
-    if (recursion == 1)
-        firstvisit(dir); // the pattern's own directory is walked already
 
     DirSearch search;
     for (int last = dirfirst(dir + "*", search, FILE_ATTRIBUTE_DIRECTORY);
@@ -15,9 +13,15 @@ void descend(std::string afn)
         if ((search.attrib & FILE_ATTRIBUTE_DIRECTORY) == 0 || search.name == "." ||
             search.name == "..")
             continue;
+        // Held while it is walked, so that the directory walked is the one found new here,
+        // whatever its path names meanwhile.
         std::string sub = dirslash(dir + search.name);
-        if (firstvisit(sub))
+        HANDLE held = holddir(sub);
+        if (held == INVALID_HANDLE_VALUE)
+            continue;
+        if (firstvisit(held))
             findrecurse(sub + afn);
+        CloseHandle(held);
     }
     dirclose(search);
     --recursion;

@@ -16,7 +16,7 @@ void findify(std::string afn)
     DirSearch search;
     for (int last = dirfirst(afn, search, 0); last == 0 && !stopasked(); last = dirnext(search)) {
         found = true;
-        adjustfile(prefix + search.name);
+        adjustfile(prefix + search.name, search.attrib);
     }
     dirclose(search);
 

@@ -9,8 +9,20 @@ int findrecurse(std::string afn)
 {
     if (settings.verbose)
         std::fprintf(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", afn.c_str(), recursion);
+    // The pattern's own directory is held and counted as walked for the whole run; deeper
+    // ones are held by the descent that finds them.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (recursion == 0) {
+        std::string dir, name;
+        dirsplit(afn, dir, name);
+        held = holddir(dir);
+        if (held != INVALID_HANDLE_VALUE)
+            firstvisit(held);
+    }
     findify(afn);
     if (settings.recurse && !stopasked())
         descend(afn);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     return 0;
 }

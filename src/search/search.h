@@ -19,9 +19,16 @@ void findify(std::string afn);
 // this run has not walked yet, depth first.
 void descend(std::string afn);
 
-// True the first time the run asks about the directory dir, however it is named; false after
-// that, and when what dir names cannot be told.
-bool firstvisit(std::string dir);
+// Holds the directory dir ("" for the current one) open, so that listings of dir list that
+// directory while it is held; INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE holddir(std::string dir);
+
+// True the first time the run asks about the held directory, however it was reached; false
+// after that, and when what it is cannot be told.
+bool firstvisit(HANDLE dir);
+
+// Whether the directory dir is one this run has walked or is walking.
+bool walkeddir(std::string dir);
 
 // Splits a path into its directory part (with a trailing separator where it has one) and its
 // name part; "\\" and "/" both separate. path and name may be the same string.

@@ -5,15 +5,28 @@
 // paths, and walking it twice would shift its files twice, or never end.
 static IdSet walked;
 
-bool firstvisit(std::string dir)
+HANDLE holddir(std::string dir)
 {
-    HANDLE handle = CreateFileA(dir.empty() ? "." : dir.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    // Not shared for deletion: on Windows the directory can then be neither removed nor
+    // renamed while it is held, and elsewhere its listings go through the handle.
+    return CreateFileA(dir.empty() ? "." : dir.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool firstvisit(HANDLE dir)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return GetFileInformationByHandle(dir, &information) && rememberid(walked, information);
+}
+
+bool walkeddir(std::string dir)
+{
+    HANDLE held = holddir(dir);
+    if (held == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION information;
-    BOOL known = GetFileInformationByHandle(handle, &information);
-    CloseHandle(handle);
-    return known && rememberid(walked, information);
+    bool known = GetFileInformationByHandle(held, &information) && knownid(walked, information);
+    CloseHandle(held);
+    return known;
 }

@@ -1,9 +1,18 @@
-// Files opened for their times or their identity: CreateFileA, GetFileTime, SetFileTime,
-// GetFileInformationByHandle, CloseHandle.
+// Files held for their times or their identity: CreateFileA, GetFileTime, SetFileTime,
+// GetFileInformationByHandle, GetFinalPathNameByHandleA, CloseHandle.
+//
+// A handle is a path descriptor (O_PATH): it names the file without opening it for reading
+// or writing, so that nothing a file system does when a file opened for writing is closed
+// happens (an upload, a copy-up into an upper layer, an error from close, an event for the
+// programs that watch files), and no device or FIFO is ever opened. Times are written
+// through it with utimensat(AT_EMPTY_PATH), which Linux takes from 5.8 on; on an older
+// kernel the file, a regular one by then, is opened for writing once to write its time,
+// and what its close returns counts.
 #include "posix.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,7 +33,21 @@ struct File {
     timespec lastaccess;
     timespec lastwrite;
     Keeping keeping; // how the file system keeps the times written to it
+    bool directory;  // a directory handle holds its directory, for listings of it
+    Held held;       // then
+    File *nextfree;  // handles are kept for reuse once closed
 };
+
+File *freehandles = nullptr;
+
+File *newhandle()
+{
+    File *file = freehandles;
+    if (file == nullptr)
+        return new File{};
+    freehandles = file->nextfree;
+    return file;
+}
 
 File *asfile(HANDLE handle)
 {
@@ -51,54 +74,121 @@ bool heldeverywhere(const timespec &time)
     return time.tv_sec >= 315619200 && time.tv_sec <= INT32_MAX;
 }
 
-// Whether the open file's last-write time now is wanted, to the nanosecond.
-bool stored(int fd, const timespec &wanted)
+// The handle's file's last-write time now, asked of the file system itself (FUSE: of the
+// program behind the mount, not of the kernel's memory of its last answer).
+bool readback(const File *file, timespec &lastwrite)
 {
-    struct stat st {
+    struct statx st {
     };
-    return fstat(fd, &st) == 0 && st.st_mtim.tv_sec == wanted.tv_sec &&
-           st.st_mtim.tv_nsec == wanted.tv_nsec;
+    if (statx(file->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_MTIME, &st) != 0)
+        return false;
+    lastwrite = fromstatx(st.stx_mtime);
+    return true;
 }
 
-// Opens path with flags and takes what the handle serves from the open file itself.
-HANDLE openhandle(const char *path, int flags, bool forwriting)
-{
-    const char *name = nullptr;
-    const Volume *volume = nullptr;
-    int dirfd = listingdirectory(path, name, volume);
-    int fd = openretry(dirfd, name, flags);
-    if (fd < 0)
-        return INVALID_HANDLE_VALUE;
+// Whether utimensat takes a path descriptor (Linux 5.8 and later); learned at the first
+// write.
+bool pathtimes = true;
 
+// Writes both times (UTIME_OMIT leaves one as it is) through the handle.
+bool writetimes(const File *file, const timespec times[2])
+{
+    if (pathtimes) {
+        if (utimensat(file->fd, "", times, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EINVAL)
+            return false;
+        pathtimes = false;
+    }
+    // The file opened for writing through its path descriptor, so that it is the same file.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->fd);
+    int fd = open(self, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = futimens(fd, times) == 0;
+    int error = errno;
+    if (close(fd) != 0)
+        return false;
+    errno = error;
+    return written;
+}
+
+// The entry path names, from the directory held for it, as a path descriptor, with what
+// the handle serves taken from it; nullptr, errno set, when it cannot be had.
+File *openhandle(const char *path, bool forwriting)
+{
+    char room[PATH_MAX];
+    Place place{};
+    if (!placeof(path, room, sizeof room, place)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    int fd = openretry(place.dirfd, place.name, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
     struct statx st {
     };
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        int error = errno;
         close(fd);
-        return INVALID_HANDLE_VALUE;
+        errno = error;
+        return nullptr;
     }
-    // For writing, only regular files; and one without a write permission bit is read-only,
-    // which Windows refuses to open for writing even to an administrator, as it is refused
-    // here to root.
-    if (forwriting && (!S_ISREG(st.stx_mode) || !writable(st.stx_mode))) {
-        close(fd);
-        errno = S_ISDIR(st.stx_mode) ? EISDIR : EACCES;
-        return INVALID_HANDLE_VALUE;
-    }
-    File *file = new File{};
-    file->fd = fd;
-    file->device = makedev(st.stx_dev_major, st.stx_dev_minor);
-    // The listing knows its directory's file system; a file elsewhere (reached through a
-    // link, or a mount point) is asked itself.
+    dev_t device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    Keeping keeping = Keeping::asgiven;
     if (forwriting) {
-        bool known = volume != nullptr && volume->device == file->device;
-        file->keeping = known ? volume->keeping : keepingof(fd);
+        // The listing knows its directory's file system; a file elsewhere (reached through a
+        // link, or a mount point) is asked itself.
+        Held *held = place.held;
+        if (held != nullptr && !held->volumeknown) {
+            held->volume = volumeof(held->fd);
+            held->volumeknown = true;
+        }
+        Volume volume =
+            held != nullptr && held->volume.device == device ? held->volume : volumeof(fd);
+        keeping = volume.keeping;
+        // Only regular files. One without a write permission bit is read-only, which Windows
+        // refuses to open for writing even to an administrator, as it is refused here to
+        // root; and only its owner (or root) may set a file's times.
+        int refusal = 0;
+        if (S_ISDIR(st.stx_mode))
+            refusal = EISDIR;
+        else if (!S_ISREG(st.stx_mode))
+            refusal = EINVAL;
+        else if (volume.readonly)
+            refusal = EROFS;
+        else if (!writable(st.stx_mode))
+            refusal = EACCES;
+        else if (st.stx_uid != geteuid() && geteuid() != 0)
+            refusal = EPERM;
+        if (refusal != 0) {
+            close(fd);
+            errno = refusal;
+            return nullptr;
+        }
     }
+    File *file = newhandle();
+    file->fd = fd;
+    file->device = device;
+    file->keeping = keeping;
     file->inode = st.stx_ino;
     file->links = st.stx_nlink;
     file->lastaccess = fromstatx(st.stx_atime);
     file->lastwrite = fromstatx(st.stx_mtime);
     // Where the file system keeps no birth time, the change time is the nearest there is.
     file->creation = fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
+    file->directory = !forwriting && S_ISDIR(st.stx_mode);
+    if (file->directory) {
+        // Listings of this path list this directory. The current directory is held as "".
+        std::string typed = path;
+        if (typed == ".")
+            typed.clear();
+        else if (typed.back() != '/' && typed.back() != '\\')
+            typed += '/';
+        file->held = {fd, typed, nullptr, {}, false, nullptr};
+        hold(file->held);
+    }
     return file;
 }
 
@@ -106,20 +196,16 @@ HANDLE openhandle(const char *path, int flags, bool forwriting)
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void *, DWORD disposition, DWORD flags, HANDLE)
 {
-    char posix[PATH_MAX];
-    if (disposition != OPEN_EXISTING || !posixpath(path, posix, sizeof posix)) {
+    File *file = nullptr;
+    if (disposition != OPEN_EXISTING || *path == '\0')
+        errno = disposition != OPEN_EXISTING ? EINVAL : ENOENT;
+    else if (access == GENERIC_ALL) // full access includes writing
+        file = openhandle(path, true);
+    else if (access == FILE_READ_ATTRIBUTES && (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0)
+        file = openhandle(path, false); // to tell what a path names, directories included
+    else
         errno = EINVAL;
-        return INVALID_HANDLE_VALUE;
-    }
-    // Full access includes writing. Non-blocking and without a controlling terminal, so that
-    // whatever the path names by now, opening it cannot hang or take over a terminal.
-    if (access == GENERIC_ALL)
-        return openhandle(posix, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, true);
-    // Only to tell what a path names, directories included: a path descriptor opens nothing.
-    if (access == FILE_READ_ATTRIBUTES && (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0)
-        return openhandle(posix, O_PATH | O_CLOEXEC, false);
-    errno = EINVAL;
-    return INVALID_HANDLE_VALUE;
+    return file != nullptr ? file : INVALID_HANDLE_VALUE;
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME *creation, FILETIME *lastaccess, FILETIME *lastwrite)
@@ -155,30 +241,40 @@ BOOL SetFileTime(HANDLE handle, const FILETIME *creation, const FILETIME *lastac
         errno = EINVAL;
         return FALSE;
     }
+    if (file->keeping == Keeping::refused) {
+        errno = ENOTSUP;
+        return FALSE;
+    }
 
     timespec wanted = totimespec(*lastwrite, file->lastwrite.tv_nsec % 100);
     bool common = heldeverywhere(wanted);
-    if (file->keeping == Keeping::cached && !common) {
+    bool cached = file->keeping == Keeping::cached;
+    if (cached && !common) {
         errno = ERANGE;
         return FALSE;
     }
-    timespec times[2] = {{0, UTIME_OMIT}, wanted};
-    if (futimens(file->fd, times) != 0)
+    // Through FUSE both times go in one call: a program behind the mount may take "leave
+    // the access time" for "now" (sshfs), or drop a write of the last-write time alone.
+    timespec times[2] = {cached ? file->lastaccess : timespec{0, UTIME_OMIT}, wanted};
+    if (!writetimes(file, times))
         return FALSE;
 
-    if ((file->keeping != Keeping::asgiven || !common) && !stored(file->fd, wanted)) {
+    timespec stored = wanted;
+    if ((file->keeping != Keeping::asgiven || !common) &&
+        (!readback(file, stored) || !keptas(stored, wanted))) {
         // exFAT and FAT through FUSE drop a write of the last-write time alone and keep one
         // that gives both times: the access time goes along as it was read at the open.
         times[0] = file->lastaccess;
-        if (futimens(file->fd, times) != 0 || !stored(file->fd, wanted)) {
+        if (cached || !writetimes(file, times) || !readback(file, stored) ||
+            !keptas(stored, wanted)) {
             // The file system cannot hold the time: the file keeps the one it had.
             times[1] = file->lastwrite;
-            futimens(file->fd, times);
+            writetimes(file, times);
             errno = ERANGE;
             return FALSE;
         }
     }
-    file->lastwrite = wanted;
+    file->lastwrite = stored;
     return TRUE;
 }
 
@@ -195,10 +291,29 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION *infor
     return TRUE;
 }
 
+DWORD GetFinalPathNameByHandleA(HANDLE handle, char *path, DWORD size, DWORD)
+{
+    const File *file = asfile(handle);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->fd);
+    char room[PATH_MAX];
+    ssize_t length = readlink(self, room, sizeof room);
+    if (length <= 0 || size_t(length) >= sizeof room)
+        return 0;
+    if (DWORD(length) >= size)
+        return DWORD(length) + 1; // the room it needs
+    std::copy(room, room + length, path);
+    path[length] = '\0';
+    return DWORD(length);
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
     File *file = asfile(handle);
+    if (file->directory)
+        release(file->held);
     int result = close(file->fd);
-    delete file;
+    file->nextfree = freehandles;
+    freehandles = file;
     return result == 0 ? TRUE : FALSE;
 }

@@ -15,15 +15,9 @@ namespace
 
 struct Search {
     DIR *dir;
-    std::string dirpath; // the directory part of the pattern, "" for none
-    Wildcard pattern;    // the last component of the pattern, matched against each name
-    Volume volume;       // the directory's file system, learned at the first file opened
-    bool volumeknown;    // through the listing, once
-    Search *outer;       // the listing opened before this one, still open
+    Wildcard pattern; // the last component of the pattern, matched against each name
+    Held held;        // the directory, held while the listing is open
 };
-
-// The listings open now, the newest first.
-Search *newest = nullptr;
 
 Search *assearch(HANDLE handle)
 {
@@ -39,8 +33,18 @@ DWORD typeattributes(mode_t mode)
     return FILE_ATTRIBUTE_SYSTEM;
 }
 
+// Follows the entry, a link or one of a type the listing did not give, to what it names.
+DWORD followed(DIR *dir, const char *name)
+{
+    struct stat st {
+    };
+    if (fstatat(dirfd(dir), name, &st, 0) != 0)
+        return FILE_ATTRIBUTE_SYSTEM; // a dangling link, or gone
+    return typeattributes(st.st_mode);
+}
+
 // The entry's type comes from the listing itself; only a link, or a file system that gives
-// no type, costs a stat. A dangling link counts as a system entry.
+// no type, costs a stat. A link is marked as one, and has the type of what it names.
 DWORD attributes(DIR *dir, const dirent *entry)
 {
     DWORD bits = 0;
@@ -51,13 +55,17 @@ DWORD attributes(DIR *dir, const dirent *entry)
     case DT_REG:
         break;
     case DT_LNK:
+        bits = FILE_ATTRIBUTE_REPARSE_POINT | followed(dir, entry->d_name);
+        break;
     case DT_UNKNOWN: {
         struct stat st {
         };
-        if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0)
-            bits = typeattributes(st.st_mode);
-        else
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             bits = FILE_ATTRIBUTE_SYSTEM;
+        else if (S_ISLNK(st.st_mode))
+            bits = FILE_ATTRIBUTE_REPARSE_POINT | followed(dir, entry->d_name);
+        else
+            bits = typeattributes(st.st_mode);
         break;
     }
     default:
@@ -73,45 +81,25 @@ DWORD attributes(DIR *dir, const dirent *entry)
 
 } // namespace
 
-int listingdirectory(const char *path, const char *&name, const Volume *&volume)
-{
-    const char *slash = std::strrchr(path, '/');
-    size_t length = slash != nullptr ? size_t(slash + 1 - path) : 0;
-    for (Search *search = newest; path[length] != '\0' && search != nullptr; search = search->outer)
-        if (search->dirpath.size() == length &&
-            search->dirpath.compare(0, length, path, length) == 0) {
-            name = path + length;
-            int fd = dirfd(search->dir);
-            struct stat st {
-            };
-            if (!search->volumeknown && fstat(fd, &st) == 0) {
-                search->volume = {st.st_dev, keepingof(fd)};
-                search->volumeknown = true;
-            }
-            volume = search->volumeknown ? &search->volume : nullptr;
-            return fd;
-        }
-    name = path;
-    volume = nullptr;
-    return AT_FDCWD;
-}
-
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
 {
-    char posix[PATH_MAX];
-    if (!posixpath(pattern, posix, sizeof posix)) {
-        errno = ENAMETOOLONG;
-        return INVALID_HANDLE_VALUE;
-    }
-    char *slash = std::strrchr(posix, '/');
-    const char *name = slash != nullptr ? slash + 1 : posix;
+    // The directory part as typed, up to and including its last separator, and the name.
+    const char *name = pattern;
+    for (const char *at = pattern; *at != '\0'; ++at)
+        if (*at == '/' || *at == '\\')
+            name = at + 1;
     if (*name == '\0') {
         errno = ENOENT;
         return INVALID_HANDLE_VALUE;
     }
-    std::string dirpath = slash != nullptr ? std::string(posix, slash + 1) : std::string();
-
-    int fd = openretry(dirpath.empty() ? "." : dirpath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string typed(pattern, name);
+    char room[PATH_MAX];
+    Place place{};
+    if (!placeof(typed.empty() ? "." : typed.c_str(), room, sizeof room, place)) {
+        errno = ENAMETOOLONG;
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = openretry(place.dirfd, place.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
     DIR *dir = fdopendir(fd);
@@ -119,8 +107,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
-    Search *search = new Search{dir, dirpath, wildcompile(name), {}, false, newest};
-    newest = search;
+    Search *search = new Search{dir, wildcompile(name), {fd, typed, nullptr, {}, false, nullptr}};
+    // Listed through a held directory: its file system is known already.
+    if (place.held != nullptr && place.held->volumeknown && std::strcmp(place.name, ".") == 0) {
+        search->held.volume = place.held->volume;
+        search->held.volumeknown = true;
+    }
+    hold(search->held);
     if (!FindNextFileA(search, entry)) {
         int error = errno;
         FindClose(search);
@@ -133,6 +126,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
 {
     Search *search = assearch(handle);
+    search->held.entry = nullptr;
     errno = 0;
     while (const dirent *found = readdir(search->dir)) {
         // A name holding "\" cannot be named by a path in which "\" separates: the path
@@ -146,6 +140,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
             continue; // no file system has such names: never cut one
         entry->dwFileAttributes = attributes(search->dir, found);
         std::memcpy(entry->cFileName, found->d_name, length + 1);
+        search->held.entry = found->d_name;
         return TRUE;
     }
     if (errno == 0)
@@ -156,11 +151,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
 BOOL FindClose(HANDLE handle)
 {
     Search *search = assearch(handle);
-    for (Search **link = &newest; *link != nullptr; link = &(*link)->outer)
-        if (*link == search) {
-            *link = search->outer;
-            break;
-        }
+    release(search->held);
     int result = closedir(search->dir);
     delete search;
     return result == 0 ? TRUE : FALSE;

@@ -53,24 +53,58 @@ enum class Keeping {
     readback,
     // FUSE: the program behind the mount may answer from its memory with a time that it
     // never stores (exFAT through FUSE does so past 2107 and before 1980); only a time that
-    // every file system holds can be written and checked.
+    // every file system holds is written, with both times in one call, and read back.
     cached,
+    // A mount whose program shows a time written through it but never sends it on to where
+    // the files are kept (davfs2): no read-back can see the loss, so nothing is written.
+    refused,
 };
 
-// How the file system of the open file fd keeps the times written to it.
-Keeping keepingof(int fd);
-
-// The file system a directory is on: its device, and how it keeps times.
+// The file system a file or directory is on: its device, how it keeps times, and whether
+// it was mounted read-only.
 struct Volume {
     dev_t device;
     Keeping keeping;
+    bool readonly;
 };
 
-// For a path in a directory that a listing has open, that directory's descriptor, with name
-// set to the rest of the path and volume to what the listing knows of its file system;
-// otherwise AT_FDCWD, the whole path and no volume. A file opened through it is the one the
-// listing yielded, and its name is not looked up again from the start.
-int listingdirectory(const char *path, const char *&name, const Volume *&volume);
+// What is known of the file system of the open file or directory fd.
+Volume volumeof(int fd);
+
+// How a mount of this type and source, as the mount table gives them, keeps times; for a
+// FUSE mount's magic number, which alone cannot tell the programs behind FUSE apart.
+Keeping fusekeeping(const std::string &type, const std::string &source);
+
+// Whether a time read back after writing wanted is wanted as the file system keeps it: the
+// same, or wanted cut to a step that some file system keeps (1 us for encfs, whole seconds
+// for SFTP, 2 s for FAT, ...), which still moved the file by the shift.
+bool keptas(const timespec &stored, const timespec &wanted);
+
+// Directories the process holds open: the listings, and directory handles. A path that
+// names an entry of one of them (its directory part as the logic wrote it, then a name) is
+// opened relative to it, so that what is opened is what the listing yielded, and the name
+// is taken as it was listed, "\" and all. A listing of the directory a handle holds lists
+// that very directory, not whatever its path names by then.
+struct Held {
+    int fd;
+    std::string typed; // the path as the logic wrote it, up to and including its last
+                       // separator; "" for the current directory
+    const char *entry; // for a listing, the name of the entry it yielded last
+    Volume volume;     // learned at the first file opened through it
+    bool volumeknown;
+    Held *outer; // held before this one, still held
+};
+void hold(Held &held);
+void release(Held &held);
+
+// Where to open path from: a held directory's descriptor with name set to the entry in it,
+// or AT_FDCWD with the path made a POSIX path in room (false when it does not fit).
+struct Place {
+    int dirfd;
+    const char *name;
+    Held *held; // the directory it was found in, if held
+};
+bool placeof(const char *path, char *room, size_t size, Place &place);
 
 // open(2) that, when the process has run out of descriptors, raises the soft limit to the
 // hard one and tries once more: a deep walk holds one open listing per level.

@@ -7,7 +7,11 @@
 //    regular file nor a directory as a system entry;
 //  - a file opened for GENERIC_ALL must be a regular file that has a write permission bit;
 //    one opened for FILE_READ_ATTRIBUTES with FILE_FLAG_BACKUP_SEMANTICS may be anything,
-//    a directory included, and serves to tell what it is;
+//    a directory included, and serves to tell what it is; while a directory is held so,
+//    a listing of its path lists that directory, whatever the path names by then;
+//  - a path that names an entry of a directory held open (a listing, or a directory
+//    handle) is opened relative to it, and a listing's last entry is taken by its name as
+//    listed; a link to a file is marked FILE_ATTRIBUTE_REPARSE_POINT;
 //  - file times are read and written through the open file, to the nanosecond.
 #pragma once
 
@@ -39,6 +43,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
 inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
 // 100-nanosecond intervals since 1601-01-01 00:00 UTC.
 struct FILETIME {
@@ -69,6 +74,9 @@ BOOL GetFileTime(HANDLE file, FILETIME *creation, FILETIME *lastaccess, FILETIME
 BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *lastaccess,
                  const FILETIME *lastwrite);
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION *information);
+// The path of the file the handle holds, links followed; its length, or the room it needs
+// when size is too small, or 0 when it cannot be told.
+DWORD GetFinalPathNameByHandleA(HANDLE file, char *path, DWORD size, DWORD flags);
 BOOL CloseHandle(HANDLE object);
 
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry);
