@@ -199,15 +199,16 @@ TEST_F(OneDirectory, NeverNamesAnotherFileThanTheOneListed)
 {
     if (windowsbuild())
         GTEST_SKIP() << "no name on Windows holds a backslash";
-    // "x\y.jpg" is one name here; the path formed from it would name x/y.jpg instead.
+    // "x\y.jpg" is one name here; read again as a path it would name x/y.jpg instead. The
+    // file listed is the one shifted.
     file("x\\y.jpg");
     makedir(dir.at("x"));
     file("x/y.jpg");
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "zamtik:x\\y.jpg\n");
     EXPECT_EQ(mtimeof(dir.at("x/y.jpg")), mtime());
-    EXPECT_EQ(mtimeof(dir.at("x\\y.jpg")), mtime());
+    EXPECT_EQ(mtimeof(dir.at("x\\y.jpg")), hourlater());
 }
 
 TEST_F(OneDirectory, NamesTheListedFileAfterADriveDesignator)

@@ -129,10 +129,6 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
     search->held.entry = nullptr;
     errno = 0;
     while (const dirent *found = readdir(search->dir)) {
-        // A name holding "\" cannot be named by a path in which "\" separates: the path
-        // formed from it would name another file. Such entries are not listed.
-        if (std::strchr(found->d_name, '\\') != nullptr)
-            continue;
         if (!wildmatch(search->pattern, found->d_name))
             continue;
         size_t length = std::strlen(found->d_name);
