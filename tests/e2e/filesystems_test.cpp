@@ -1,8 +1,10 @@
-// The program on every file system users keep files on, each made for the test in an image
-// file and mounted through the kernel or FUSE: a shift is exact to what the file system
-// stores, a time it cannot hold is reported and left as it was, and read-only files are
-// refused where there are permission bits. Needs root, loop devices and FUSE; where a file
-// system cannot be made, its tests say why they are skipped.
+// The program on every file system users keep files on, each made for the test (an image
+// file, a directory behind a FUSE program, a server on 127.0.0.1 that the test starts and
+// stops) and mounted through the kernel or FUSE: a shift is exact to what the store behind
+// the mount holds after a remount, or cut to the step that store keeps; a time it cannot
+// hold, or a mount that keeps none, is reported and the file left as it was; read-only
+// files are refused where there are permission bits. Needs root, loop devices and FUSE;
+// where a file system cannot be made, its tests say why they are skipped.
 #include "run.h"
 #include "support/fixture.h"
 
@@ -16,11 +18,12 @@
 namespace
 {
 
-// Runs a shell command; its status, and what it printed in out.
+// Runs a shell command; its status, and what it printed in out. Servers it starts in the
+// background must not keep its output open.
 int sh(const std::string &command, std::string &out)
 {
     out.clear();
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE *pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
     if (pipe == nullptr)
         return -1;
     char buffer[4096];
@@ -41,6 +44,15 @@ struct Kind {
     bool takes1700;         // a time in 1700 with a fraction of a second is written and kept
     bool takes6100;         // and so is one in 6100
     bool accesstime = true; // keeps an access time of its own
+    // Where the files are kept behind the mount (relative to the test's directory): the
+    // test makes its files there, as a copy with "cp -a" would, and reads their times
+    // there. Where empty, files are made and read through the mount.
+    const char *store = "";
+    long step = 1;          // the step in nanoseconds in which the store keeps times
+    const char *start = ""; // starts what the mount needs (a server), before it is mounted
+    const char *stop = "";  // stops it, after the last unmount
+    bool readonly = false;  // nothing can be written: every file is refused
+    bool refused = false;   // a time written is never kept: every write is refused
 };
 
 void PrintTo(const Kind &kind, std::ostream *out)
@@ -49,6 +61,14 @@ void PrintTo(const Kind &kind, std::ostream *out)
 }
 
 const char *const loopmount = "mount -o loop \"$image\" \"$mnt\"";
+
+// Waits up to ten seconds for a server to listen on 127.0.0.1:$port.
+#define LISTENING                                                                                  \
+    "python3 -c 'import socket,sys,time\n"                                                         \
+    "for i in range(100):\n"                                                                       \
+    " try: socket.create_connection((\"127.0.0.1\", int(sys.argv[1])), 1); sys.exit(0)\n"          \
+    " except OSError: time.sleep(0.1)\n"                                                           \
+    "sys.exit(1)' $port"
 
 const Kind kinds[] = {
     {.name = "tmpfs",
@@ -126,6 +146,101 @@ const Kind kinds[] = {
      .takes1700 = false,
      .takes6100 = false,
      .accesstime = false},
+    // Files in the lower layer are copied up when their time is written; a refused file is
+    // never copied up. The layers are kept on a tmpfs.
+    {.name = "overlayfs",
+     .tool = "mount",
+     .mount = "mount -t overlay zamtik -o "
+              "lowerdir=\"$work/layers/lower\",upperdir=\"$work/layers/upper\","
+              "workdir=\"$work/layers/work\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = true,
+     .takes6100 = true,
+     .start = "mkdir \"$work/layers\" && mount -t tmpfs -o size=64m zamtik \"$work/layers\" && "
+              "mkdir \"$work/layers/lower\" \"$work/layers/upper\" \"$work/layers/work\"",
+     .stop = "umount \"$work/layers\""},
+    // Read-only file systems: an image made from a directory with one file.
+    {.name = "squashfs",
+     .tool = "mksquashfs",
+     .megabytes = 0,
+     .make = "mkdir -p \"$work/src\" && touch -d @1600000000 \"$work/src/a.jpg\" && "
+             "mksquashfs \"$work/src\" \"$image\" -quiet -noappend",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .readonly = true},
+    // SFTP keeps whole seconds, and sshfs took "leave the access time" for "now".
+    {.name = "sshfs",
+     .tool = "sshfs",
+     .mount = "sshfs -o IdentityFile=\"$work/key\",StrictHostKeyChecking=no,"
+              "UserKnownHostsFile=/dev/null,port=$port root@127.0.0.1:\"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .step = 1000000000,
+     .start = "mkdir -p /run/sshd \"$work/store\" && "
+              "ssh-keygen -q -t ed25519 -N '' -f \"$work/hostkey\" && "
+              "ssh-keygen -q -t ed25519 -N '' -f \"$work/key\" && "
+              "cp \"$work/key.pub\" \"$work/authorized\" && "
+              "/usr/sbin/sshd -f /dev/null -o ListenAddress=127.0.0.1 -o Port=$port "
+              "-o HostKey=\"$work/hostkey\" -o AuthorizedKeysFile=\"$work/authorized\" "
+              "-o PidFile=\"$work/sshd.pid\" -o StrictModes=no -o PermitRootLogin=yes "
+              "-o Subsystem='sftp internal-sftp' </dev/null >/dev/null 2>&1 && " LISTENING,
+     .stop = "kill $(cat \"$work/sshd.pid\")"},
+    // rclone without a cache refuses a file opened for writing at its close. Its local
+    // store sets the access time to the last-write time.
+    {.name = "rclone",
+     .tool = "rclone",
+     .mount = "rclone mount --config /dev/null --daemon \"$work/store\" \"$mnt\"",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .accesstime = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\""},
+    // davfs2 shows a time written through it but never sends it to the server: every
+    // write is refused, and the server keeps the times it had.
+    {.name = "davfs2",
+     .tool = "mount.davfs",
+     // Each mount starts from an empty cache: davfs2 would otherwise list what it saw last.
+     .mount =
+         "rm -rf \"$work/cache\"/* && "
+         "mount.davfs -o conf=\"$work/davfs.conf\" http://127.0.0.1:$port/ \"$mnt\" </dev/null",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\" && "
+              "mkdir -m 777 \"$work/cache\" && "
+              "printf 'use_locks 0\\nbuf_size 64\\ndir_refresh 0\\ncache_dir %s\\nsecrets %s\\n' "
+              "\"$work/cache\" \"$work/secrets\" "
+              "> \"$work/davfs.conf\" && "
+              "printf 'http://127.0.0.1:%s/ user password\\n' $port > \"$work/secrets\" && "
+              "chmod 600 \"$work/secrets\" && "
+              "{ rclone serve webdav --config /dev/null --dir-cache-time 0s --addr 127.0.0.1:$port "
+              "\"$work/store\" </dev/null >/dev/null 2>&1 & echo $! > \"$work/server.pid\"; } "
+              "&& " LISTENING,
+     .stop = "kill $(cat \"$work/server.pid\")",
+     .refused = true},
+    // An encrypted directory: names and contents in the store are not the files'.
+    {.name = "gocryptfs",
+     .tool = "gocryptfs",
+     .mount = "gocryptfs -q -extpass 'echo zamtik' \"$work/cipher\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .start = "mkdir -p \"$work/cipher\" && "
+              "gocryptfs -q -init -extpass 'echo zamtik' \"$work/cipher\""},
+    {.name = "bindfs",
+     .tool = "bindfs",
+     .mount = "bindfs \"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\""},
 };
 
 // A file system of the kind the test is given, made and mounted for the test.
@@ -136,37 +251,43 @@ class Mounted : public testing::TestWithParam<Kind>
     {
         const Kind &kind = GetParam();
         if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a " << kind.name << " image needs root";
+            GTEST_SKIP() << "mounting " << kind.name << " needs root";
         std::string out;
         if (sh(std::string("command -v ") + kind.tool, out) != 0)
             GTEST_SKIP() << kind.tool << " is not installed";
         makemode(work.path(), 0755); // the Windows build runs as "nobody"
         mnt = work.at("mnt");
         makedir(mnt);
-        vars = "image=\"" + work.at("image") + "\" mnt=\"" + mnt + "\"";
-        if (kind.megabytes != 0) {
-            std::string make =
-                numbered("truncate -s ", kind.megabytes) + "M \"$image\" && " + kind.make;
-            if (sh(vars + " && " + make, out) != 0)
-                GTEST_SKIP() << "cannot make " << kind.name << ": " << out;
-        }
+        // A port of its own for each test's server: tests run side by side.
+        vars = "work=\"" + work.path() + "\" image=\"" + work.at("image") + "\" mnt=\"" + mnt +
+               "\" port=" + std::to_string(20000 + getpid() % 20000);
+        if (kind.megabytes != 0 &&
+            sh(vars + " && " + numbered("truncate -s ", kind.megabytes) + "M \"$image\"", out) != 0)
+            GTEST_SKIP() << "cannot make an image for " << kind.name << ": " << out;
+        if (*kind.make != '\0' && sh(vars + " && " + kind.make, out) != 0)
+            GTEST_SKIP() << "cannot make " << kind.name << ": " << out;
         if (kind.loop) {
             if (sh(vars + " && losetup -f --show \"$image\"", out) != 0)
                 GTEST_SKIP() << "no loop device for " << kind.name << ": " << out;
             loop = out.substr(0, out.find('\n'));
             vars += " loop=\"" + loop + "\"";
         }
+        if (*kind.start != '\0') {
+            started = true;
+            if (sh(vars + " && " + kind.start, out) != 0)
+                GTEST_SKIP() << "cannot start what " << kind.name << " needs: " << out;
+        }
         if (sh(vars + " && " + kind.mount, out) != 0)
             GTEST_SKIP() << "cannot mount " << kind.name << ": " << out;
         mounted = true;
     }
 
-    // Unmounts and mounts again, so that what is read next comes from the disk, not from
-    // what the file system kept in memory.
+    // Unmounts and mounts again, so that what is read next comes from the store behind the
+    // mount, not from what the file system or the program behind it kept in memory.
     void remount()
     {
-        if (GetParam().megabytes == 0)
-            return; // tmpfs: what it has in memory is all it keeps
+        if (std::string(GetParam().name) == "tmpfs")
+            return; // what it has in memory is all it keeps
         std::string out;
         ASSERT_EQ(sh("umount \"" + mnt + "\"", out), 0) << out;
         mounted = sh(vars + " && " + GetParam().mount, out) == 0;
@@ -179,18 +300,28 @@ class Mounted : public testing::TestWithParam<Kind>
         if (mounted) {
             EXPECT_EQ(sh("umount \"" + mnt + "\"", out), 0) << out;
         }
+        if (started && *GetParam().stop != '\0') {
+            EXPECT_EQ(sh(vars + " && " + GetParam().stop, out), 0) << out;
+        }
         if (!loop.empty())
             sh("losetup -d \"" + loop + "\"", out);
     }
 
-    // A file with the fixture's times as the file system stores them on its disk; gives back
-    // its last-write time.
+    // Where a file's times are made and read: in the store behind the mount, where the
+    // kind has one apart, else through the mount.
+    std::string kept(const std::string &name) const
+    {
+        return *GetParam().store != '\0' ? work.at(GetParam().store) + "/" + name : at(name);
+    }
+
+    // A file with the fixture's times as the store keeps them; gives back its last-write
+    // time as read there after a remount.
     timespec file(const std::string &name)
     {
-        writefile(at(name));
-        settimes(at(name), makets(1500000000, 424242424), makets(1600000000, 123456789));
+        writefile(kept(name));
+        settimes(kept(name), makets(1500000000, 424242424), makets(1600000000, 123456789));
         remount();
-        return mtimeof(at(name));
+        return mtimeof(kept(name));
     }
 
     std::string at(const std::string &name) const
@@ -200,12 +331,19 @@ class Mounted : public testing::TestWithParam<Kind>
 
     TempDir work;
     std::string mnt, loop, vars;
-    bool mounted = false;
+    bool mounted = false, started = false;
 };
 
 timespec later(timespec t, long long minutes)
 {
     t.tv_sec += minutes * 60;
+    return t;
+}
+
+// t cut down to a whole number of steps of step nanoseconds (at most a second).
+timespec cut(timespec t, long step)
+{
+    t.tv_nsec -= t.tv_nsec % step;
     return t;
 }
 
@@ -220,30 +358,42 @@ class FileSystem : public Mounted
         if (windowsbuild())
             GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
         Mounted::SetUp();
+        if (!IsSkipped() && GetParam().readonly)
+            GTEST_SKIP() << GetParam().name << " is read-only: see NothingIsWritten";
     }
 };
 
 TEST_P(FileSystem, ShiftsExactlyAndBack)
 {
+    const Kind &kind = GetParam();
     timespec stored = file("a.jpg");
-    timespec access = atimeof(at("a.jpg"));
+    timespec access = atimeof(kept("a.jpg"));
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "zamtik:a.jpg\n");
     remount();
-    EXPECT_EQ(mtimeof(at("a.jpg")), later(stored, 60));
-    if (GetParam().accesstime) {
-        EXPECT_EQ(atimeof(at("a.jpg")), access);
+    if (kind.refused) {
+        EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in SetFileTime\n") << run.err;
+        EXPECT_EQ(mtimeof(kept("a.jpg")), stored);
+        EXPECT_EQ(atimeof(kept("a.jpg")), access);
+        return;
+    }
+    EXPECT_EQ(run.out, "zamtik:a.jpg\n");
+    // Both times as read through the mount, cut to the step the store keeps.
+    EXPECT_EQ(mtimeof(kept("a.jpg")), cut(later(stored, 60), kind.step));
+    if (kind.accesstime) {
+        EXPECT_EQ(atimeof(kept("a.jpg")), cut(access, kind.step));
     }
 
     run = zamtik({"*.jpg", "-m-60", "-v"}, mnt);
     EXPECT_EQ(run.out, "zamtik:a.jpg\n");
     remount();
-    EXPECT_EQ(mtimeof(at("a.jpg")), stored);
+    EXPECT_EQ(mtimeof(kept("a.jpg")), cut(stored, kind.step));
 }
 
 TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
 {
+    if (GetParam().refused)
+        GTEST_SKIP() << GetParam().name << " keeps no time written: ShiftsExactlyAndBack shows it";
     // From 2020: back about 320 years to 1700, and forward by the largest shift, to 6103.
     struct Case {
         const char *minutes;
@@ -258,10 +408,10 @@ TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
         remount();
         if (c.holds) {
             EXPECT_EQ(run.out, "zamtik:f\n") << c.minutes;
-            EXPECT_EQ(mtimeof(at("f")), later(stored, c.shift)) << c.minutes;
+            EXPECT_EQ(mtimeof(kept("f")), later(stored, c.shift)) << c.minutes;
         } else {
             EXPECT_EQ(run.out, "zamtik:f didn't work in SetFileTime\n") << c.minutes;
-            EXPECT_EQ(mtimeof(at("f")), stored) << c.minutes;
+            EXPECT_EQ(mtimeof(kept("f")), stored) << c.minutes;
         }
     }
 }
@@ -274,7 +424,8 @@ TEST_P(FileSystem, RefusesAReadOnlyFile)
     makemode(at("ro.jpg"), 0444);
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
     EXPECT_EQ(run.out, "zamtik:ro.jpg didn't work in CreateFile\n");
-    EXPECT_EQ(mtimeof(at("ro.jpg")), stored);
+    remount();
+    EXPECT_EQ(mtimeof(kept("ro.jpg")), stored);
 }
 
 std::string kindname(const testing::TestParamInfo<Kind> &kind)
@@ -283,6 +434,58 @@ std::string kindname(const testing::TestParamInfo<Kind> &kind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, FileSystem, testing::ValuesIn(kinds), kindname);
+
+const Kind *kind(const std::string &name)
+{
+    for (const Kind &k : kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
+}
+
+// A file system mounted read-only: every file refused at the open, nothing written.
+using ReadOnly = Mounted;
+
+TEST_P(ReadOnly, NothingIsWritten)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
+    timespec stored = mtimeof(at("a.jpg"));
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
+    EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in CreateFile\n");
+    EXPECT_EQ(mtimeof(at("a.jpg")), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, ReadOnly, testing::Values(*kind("squashfs")), kindname);
+
+// overlayfs: a file of the lower layer is copied up into the upper one when its time is
+// written, and the lower one is left as it was; a refused file is never copied up.
+using Overlay = Mounted;
+
+TEST_P(Overlay, CopiesUpWhatItShiftsAndNothingElse)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
+    std::string lower = work.at("layers/lower"), upper = work.at("layers/upper");
+    for (const char *name : {"low.jpg", "ro.jpg"}) {
+        writefile(lower + "/" + name);
+        settimes(lower + "/" + name, makets(1500000000, 424242424), makets(1600000000, 123456789));
+    }
+    makemode(lower + "/ro.jpg", 0444);
+    timespec stored = file("up.jpg"); // through the mount: in the upper layer
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
+    EXPECT_EQ(sortedlines(run.out),
+              sortedlines("zamtik:low.jpg\nzamtik:up.jpg\nzamtik:ro.jpg didn't work in "
+                          "CreateFile\n"));
+    remount();
+    EXPECT_EQ(mtimeof(at("up.jpg")), later(stored, 60));
+    EXPECT_EQ(mtimeof(at("low.jpg")), later(makets(1600000000, 123456789), 60));
+    EXPECT_EQ(mtimeof(lower + "/low.jpg"), makets(1600000000, 123456789));
+    EXPECT_EQ(mtimeof(at("ro.jpg")), makets(1600000000, 123456789));
+    EXPECT_NE(access((upper + "/ro.jpg").c_str(), F_OK), 0) << "a refused file was copied up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Overlay, testing::Values(*kind("overlayfs")), kindname);
 
 // NTFS and exFAT hold names of 255 UTF-16 units, which take up to 765 bytes in UTF-8, where
 // Windows' ANSI listing record holds 259 and Linux's own file systems 255.
@@ -318,14 +521,6 @@ TEST_P(LongNames, ANameLongerThanTheListingRecordNeverNamesAnotherFile)
         EXPECT_EQ(mtimeof(at(cut)), later(cuttime, 60));
         EXPECT_EQ(mtimeof(at(longname)), later(longtime, 60));
     }
-}
-
-const Kind *kind(const std::string &name)
-{
-    for (const Kind &k : kinds)
-        if (name == k.name)
-            return &k;
-    return nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(UTF16, LongNames, testing::Values(*kind("ntfs_3g"), *kind("exfat_fuse")),
