@@ -103,7 +103,7 @@ def contenders(args, minutes):
     z = [args.zamtik, "*.jpg", f"-m{minutes}", "-d"]
     return {
         "floor": [args.floor, ".", ".jpg", str(minutes)],
-        "open floor": [args.floor, "--open", ".", ".jpg", str(minutes)],
+        "handle floor": [args.floor, "--handle", ".", ".jpg", str(minutes)],
         "zamtik -d": z,
         "zamtik -d -v (to a file)": z + ["-v"],
         "python os.walk + os.utime": [sys.executable, os.path.join(HERE, "pyshift.py"), ".",
@@ -161,12 +161,12 @@ def machine(work):
 
 def write(results, out, work):
     floor = {files: wall for name, files, wall, _rate, _rss in results if name == "floor"}
-    opened = {files: wall for name, files, wall, _rate, _rss in results if name == "open floor"}
+    handle = {files: wall for name, files, wall, _rate, _rss in results if name == "handle floor"}
     lines = ["| contender | files | median wall time | files per second | peak memory | "
-             "time / floor | time / open floor |", "|---|---:|---:|---:|---:|---:|---:|"]
+             "time / floor | time / handle floor |", "|---|---:|---:|---:|---:|---:|---:|"]
     for name, files, wall, rate, rss in results:
         lines.append(f"| {name} | {files:,} | {wall:.3f} s | {rate:,.0f} | {rss:.1f} MiB | "
-                     f"{wall / floor[files]:.2f} | {wall / opened[files]:.2f} |")
+                     f"{wall / floor[files]:.2f} | {wall / handle[files]:.2f} |")
     table = "\n".join(lines) + "\n"
     with open(os.path.join(out, "results.md"), "w") as f:
         f.write(f"Measured on {machine(work)}.\n\n{table}")

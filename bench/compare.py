@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares builds of zamtik on one generated tree, runs interleaved in a random order so
 that the machine's drift falls on all alike: the median time of each, and its ratio to the
-floor's. For checking that a change keeps the speed, where the full benchmark's single
+floor's and the handle floor's. For checking that a change keeps the speed, where the full benchmark's single
 medians vary by several per cent from one run to the next.
 
     compare.py --floor FLOOR --tree DIR [--runs 21] ZAMTIK...
@@ -23,7 +23,8 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("zamtik", nargs="+", type=os.path.abspath)
     args = parser.parse_args()
-    commands = {"floor": lambda m: [args.floor, ".", ".jpg", str(m)]}
+    commands = {"floor": lambda m: [args.floor, ".", ".jpg", str(m)],
+                "handle floor": lambda m: [args.floor, "--handle", ".", ".jpg", str(m)]}
     for binary in args.zamtik:
         commands[binary] = lambda m, b=binary: [b, "*.jpg", f"-m{m}", "-d"]
     times = {name: [] for name in commands}
@@ -40,9 +41,11 @@ def main():
     if shift < 0:
         subprocess.run(commands["floor"](-60), cwd=args.tree, check=True)
     floor = statistics.median(times["floor"])
+    handle = statistics.median(times["handle floor"])
     for name, walls in times.items():
         median = statistics.median(walls)
-        print(f"{name}: median {median:.3f} s, {median / floor:.3f} x the floor")
+        print(f"{name}: median {median:.3f} s, {median / floor:.3f} x the floor, "
+              f"{median / handle:.3f} x the handle floor")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 // The least a program must do to shift the matching files of a tree: read each directory once
 // with the entry types it gives, match the name, then one fstatat and one utimensat per
 // matching file, each relative to the open directory. It sets the target for zamtik.
-//   floor [--open] DIR SUFFIX MINUTES  (matches names ending in SUFFIX, any case; skips dot
-//                                       names)
-// With --open, the least a program does that reads and writes the time through one open
-// file, so that the file changed is the file read: openat, statx, futimens and close.
+//   floor [--handle] DIR SUFFIX MINUTES  (matches names ending in SUFFIX, any case; skips
+//                                         dot names)
+// With --handle, the least a program does that reads and writes the time through one
+// handle on the file, so that the file changed is the file read, without opening the file
+// for I/O: openat with O_PATH, statx, utimensat on the handle, and close.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 static const char *suffix;
 static size_t suffixlength;
 static long long shiftns;
-static bool throughfile = false;
+static bool throughhandle = false;
 
 static timespec shifted(const timespec &t)
 {
@@ -33,8 +34,8 @@ static timespec shifted(const timespec &t)
 
 static void shiftat(int dirfd, const char *name)
 {
-    if (throughfile) {
-        int fd = openat(dirfd, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (throughhandle) {
+        int fd = openat(dirfd, name, O_PATH | O_CLOEXEC);
         if (fd < 0)
             return;
         struct statx st {
@@ -42,7 +43,7 @@ static void shiftat(int dirfd, const char *name)
         if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) == 0) {
             timespec times[2] = {{0, UTIME_OMIT},
                                  shifted({st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec})};
-            futimens(fd, times);
+            utimensat(fd, "", times, AT_EMPTY_PATH);
         }
         close(fd);
         return;
@@ -86,13 +87,13 @@ static void walk(int dirfd)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--open") == 0) {
-        throughfile = true;
+    if (argc == 5 && std::strcmp(argv[1], "--handle") == 0) {
+        throughhandle = true;
         ++argv;
         --argc;
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: floor [--open] DIR SUFFIX MINUTES\n");
+        std::fprintf(stderr, "usage: floor [--handle] DIR SUFFIX MINUTES\n");
         return 2;
     }
     suffix = argv[2];

@@ -31,10 +31,11 @@ int dirnext(DirSearch &search)
         // A name that fills the record may have been cut short to fit, at a character of up
         // to four bytes (Windows' ANSI record holds 259 bytes; 90 CJK characters take 270 in
         // UTF-8). Cut, it names another file or none: such an entry is passed over.
-        if (std::strlen(entry.cFileName) + 4 >= sizeof entry.cFileName)
+        size_t length = std::strlen(entry.cFileName);
+        if (length + 4 >= sizeof entry.cFileName)
             continue;
         search.attrib = bits;
-        search.name = entry.cFileName;
+        search.name.assign(entry.cFileName, length);
         return 0;
     }
 }

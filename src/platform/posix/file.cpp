@@ -86,6 +86,9 @@ bool readback(const File *file, timespec &lastwrite)
     return true;
 }
 
+// Who the program runs as: only a file's owner, or root, may set its times.
+const uid_t user = geteuid();
+
 // Whether utimensat takes a path descriptor (Linux 5.8 and later); learned at the first
 // write.
 bool pathtimes = true;
@@ -127,8 +130,7 @@ File *openhandle(const char *path, bool forwriting)
     int fd = openretry(place.dirfd, place.name, O_PATH | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct statx st {
-    };
+    struct statx st; // filled by the call
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
         int error = errno;
         close(fd);
@@ -160,7 +162,7 @@ File *openhandle(const char *path, bool forwriting)
             refusal = EROFS;
         else if (!writable(st.stx_mode))
             refusal = EACCES;
-        else if (st.stx_uid != geteuid() && geteuid() != 0)
+        else if (st.stx_uid != user && user != 0)
             refusal = EPERM;
         if (refusal != 0) {
             close(fd);
@@ -187,6 +189,12 @@ File *openhandle(const char *path, bool forwriting)
         else if (typed.back() != '/' && typed.back() != '\\')
             typed += '/';
         file->held = {fd, typed, nullptr, {}, false, nullptr};
+        // Found in a directory of the same file system: that one's is known.
+        if (place.held != nullptr && place.held->volumeknown &&
+            place.held->volume.device == device) {
+            file->held.volume = place.held->volume;
+            file->held.volumeknown = true;
+        }
         hold(file->held);
     }
     return file;

@@ -8,16 +8,45 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 
 struct Search {
-    DIR *dir;
-    Wildcard pattern; // the last component of the pattern, matched against each name
-    Held held;        // the directory, held while the listing is open
+    int fd = -1;         // the directory, read with getdents64 into entries; -1 in a replay
+    int dirfd = -1;      // the directory, to look entries up in
+    Held *through;       // the held directory the listing lists, if it lists one
+    Wildcard pattern;    // the last component of the pattern, matched against each name
+    Held held;           // the directory, held while the listing is open
+    bool replay = false; // the entries are those of the held directory's last listing
+    int reads = 0;       // how often the directory was read
+    bool ended = false;  // read to its end
+    size_t next = 0, filled = 0;
+    alignas(dirent64) char entries[32768];
 };
+
+// The next entry of the listing, or nullptr at its end or on an error (errno then set).
+const dirent64 *readentry(Search &search)
+{
+    if (search.next >= search.filled) {
+        if (search.replay) {
+            search.ended = true;
+            return nullptr;
+        }
+        long got = syscall(SYS_getdents64, search.fd, search.entries, sizeof search.entries);
+        ++search.reads;
+        search.ended = got == 0;
+        if (got <= 0)
+            return nullptr;
+        search.filled = size_t(got);
+        search.next = 0;
+    }
+    auto *entry = reinterpret_cast<const dirent64 *>(search.entries + search.next);
+    search.next += entry->d_reclen;
+    return entry;
+}
 
 Search *assearch(HANDLE handle)
 {
@@ -34,18 +63,18 @@ DWORD typeattributes(mode_t mode)
 }
 
 // Follows the entry, a link or one of a type the listing did not give, to what it names.
-DWORD followed(DIR *dir, const char *name)
+DWORD followed(int dir, const char *name)
 {
     struct stat st {
     };
-    if (fstatat(dirfd(dir), name, &st, 0) != 0)
+    if (fstatat(dir, name, &st, 0) != 0)
         return FILE_ATTRIBUTE_SYSTEM; // a dangling link, or gone
     return typeattributes(st.st_mode);
 }
 
 // The entry's type comes from the listing itself; only a link, or a file system that gives
 // no type, costs a stat. A link is marked as one, and has the type of what it names.
-DWORD attributes(DIR *dir, const dirent *entry)
+DWORD attributes(int dir, const dirent64 *entry)
 {
     DWORD bits = 0;
     switch (entry->d_type) {
@@ -60,7 +89,7 @@ DWORD attributes(DIR *dir, const dirent *entry)
     case DT_UNKNOWN: {
         struct stat st {
         };
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             bits = FILE_ATTRIBUTE_SYSTEM;
         else if (S_ISLNK(st.st_mode))
             bits = FILE_ATTRIBUTE_REPARSE_POINT | followed(dir, entry->d_name);
@@ -99,18 +128,30 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
         errno = ENAMETOOLONG;
         return INVALID_HANDLE_VALUE;
     }
-    int fd = openretry(place.dirfd, place.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return INVALID_HANDLE_VALUE;
-    DIR *dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return INVALID_HANDLE_VALUE;
+    Held *through = std::strcmp(place.name, ".") == 0 ? place.held : nullptr;
+    int fd = -1;
+    if (through == nullptr || through->replay.empty()) {
+        fd = openretry(place.dirfd, place.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return INVALID_HANDLE_VALUE;
     }
-    Search *search = new Search{dir, wildcompile(name), {fd, typed, nullptr, {}, false, nullptr}};
+    // Default-initialised: the room for the entries is not cleared first.
+    Search *search = new Search;
+    search->fd = fd;
+    search->dirfd = fd >= 0 ? fd : through->fd;
+    search->through = through;
+    search->pattern = wildcompile(name);
+    search->held = {search->dirfd, typed, nullptr, {}, false, nullptr};
+    if (fd < 0) {
+        // The directory was read to its end just before: its entries are read again.
+        search->replay = true;
+        search->filled = through->replay.size();
+        std::memcpy(search->entries, through->replay.data(), search->filled);
+        through->replay.clear();
+    }
     // Listed through a held directory: its file system is known already.
-    if (place.held != nullptr && place.held->volumeknown && std::strcmp(place.name, ".") == 0) {
-        search->held.volume = place.held->volume;
+    if (through != nullptr && through->volumeknown) {
+        search->held.volume = through->volume;
         search->held.volumeknown = true;
     }
     hold(search->held);
@@ -128,13 +169,13 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
     Search *search = assearch(handle);
     search->held.entry = nullptr;
     errno = 0;
-    while (const dirent *found = readdir(search->dir)) {
+    while (const dirent64 *found = readentry(*search)) {
         if (!wildmatch(search->pattern, found->d_name))
             continue;
         size_t length = std::strlen(found->d_name);
         if (length >= sizeof entry->cFileName)
             continue; // no file system has such names: never cut one
-        entry->dwFileAttributes = attributes(search->dir, found);
+        entry->dwFileAttributes = attributes(search->dirfd, found);
         std::memcpy(entry->cFileName, found->d_name, length + 1);
         search->held.entry = found->d_name;
         return TRUE;
@@ -148,7 +189,11 @@ BOOL FindClose(HANDLE handle)
 {
     Search *search = assearch(handle);
     release(search->held);
-    int result = closedir(search->dir);
+    // Read whole in one go: kept for the next listing of the held directory.
+    if (search->through != nullptr && !search->replay && search->ended && search->reads == 2 &&
+        isheld(search->through))
+        search->through->replay.assign(search->entries, search->filled);
+    int result = search->fd >= 0 ? close(search->fd) : 0;
     delete search;
     return result == 0 ? TRUE : FALSE;
 }

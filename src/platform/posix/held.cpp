@@ -22,46 +22,51 @@ void release(Held &held)
         }
 }
 
+bool isheld(const Held *held)
+{
+    for (const Held *h = newest; h != nullptr; h = h->outer)
+        if (h == held)
+            return true;
+    return false;
+}
+
 static bool isseparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
-// Whether rest, the path after held's directory part, names an entry of held: the entry a
+// The name in held that rest, the path after held's directory part, names: the entry a
 // listing just yielded, taken as listed (a "\\" in it is part of the name), any other name
-// without a separator, or with nothing the held directory itself; a directory's path may
-// end in one separator. The name goes into room.
-static bool namein(const Held &held, const char *rest, char *room, size_t size)
+// without a separator (copied into room), or with nothing the held directory itself, ".";
+// a directory's path may end in one separator. nullptr for none.
+static const char *namein(const Held &held, const char *rest, char *room, size_t size)
 {
     size_t length = std::strlen(rest);
-    if (length != 0 && isseparator(rest[length - 1]))
-        --length;
-    bool listed = held.entry != nullptr && std::strlen(held.entry) == length &&
-                  std::memcmp(held.entry, rest, length) == 0;
-    if (length == 0 && rest[0] == '\0') {
-        rest = ".";
-        length = 1;
-    } else if (length == 0) {
-        return false;
-    }
-    for (size_t i = 0; i < length && !listed; ++i)
-        if (isseparator(rest[i]))
-            return false;
-    if (length >= size)
-        return false;
+    if (length == 0)
+        return ".";
+    if (isseparator(rest[length - 1]) && --length == 0)
+        return nullptr;
+    if (held.entry != nullptr && std::strncmp(held.entry, rest, length) == 0 &&
+        held.entry[length] == '\0')
+        return held.entry;
+    if (length >= size || std::memchr(rest, '/', length) != nullptr ||
+        std::memchr(rest, '\\', length) != nullptr)
+        return nullptr;
     std::memcpy(room, rest, length);
     room[length] = '\0';
-    return true;
+    return room;
 }
 
 bool placeof(const char *path, char *room, size_t size, Place &place)
 {
-    for (Held *held = newest; held != nullptr; held = held->outer)
-        if (std::strncmp(path, held->typed.c_str(), held->typed.size()) == 0 &&
-            namein(*held, path + held->typed.size(), room, size)) {
-            place = {held->fd, room, held};
+    for (Held *held = newest; held != nullptr; held = held->outer) {
+        if (std::strncmp(path, held->typed.c_str(), held->typed.size()) != 0)
+            continue;
+        if (const char *name = namein(*held, path + held->typed.size(), room, size)) {
+            place = {held->fd, name, held};
             return true;
         }
+    }
     if (!posixpath(path, room, size))
         return false;
     place = {AT_FDCWD, room, nullptr};

@@ -93,9 +93,14 @@ struct Held {
     Volume volume;     // learned at the first file opened through it
     bool volumeknown;
     Held *outer; // held before this one, still held
+    // A directory handle: the entries of the listing of its directory that was read to its
+    // end last, as getdents64 gave them, for the next listing of it to read again instead
+    // of the directory (a walk lists each directory twice, one right after the other).
+    std::string replay = {};
 };
 void hold(Held &held);
 void release(Held &held);
+bool isheld(const Held *held);
 
 // Where to open path from: a held directory's descriptor with name set to the entry in it,
 // or AT_FDCWD with the path made a POSIX path in room (false when it does not fit).

@@ -190,8 +190,8 @@ Wildcard wildcompile(const char *pattern)
     decode(pattern, std::strlen(pattern), units);
     wildcard.expression = translate(units);
     const std::u32string &e = wildcard.expression;
-    // The shapes nearly every pattern has get a short cut for ASCII names: everything, or a
-    // star (plain or DOS) followed by ASCII letters alone.
+    // The shapes nearly every pattern has get a short cut: everything, or a star (plain or
+    // DOS) followed by ASCII letters alone.
     bool plain = true;
     for (size_t i = 1; i < e.size(); ++i)
         plain = plain && e[i] < 0x80 && e[i] != '*' && e[i] != dosstar && e[i] != dosqm &&
@@ -211,14 +211,14 @@ bool wildmatch(const Wildcard &wildcard, const char *name)
 {
     if (wildcard.shape == Wildcard::everything)
         return true;
-    size_t length = 0;
-    unsigned char high = 0;
-    for (; name[length] != '\0'; ++length)
-        high |= static_cast<unsigned char>(name[length]);
-    if (wildcard.shape == Wildcard::general || high >= 0x80)
+    size_t length = std::strlen(name);
+    if (wildcard.shape == Wildcard::general)
         return general(wildcard, name, length);
 
-    // A star and then letters: the name must end in those letters.
+    // A star and then ASCII letters: the name must end in those letters, whatever comes
+    // before them. No byte of a longer UTF-8 sequence (nor a byte that is not UTF-8) is an
+    // ASCII byte, and no other character upcases to an ASCII letter, so the name's last
+    // bytes alone decide.
     const std::string &letters = wildcard.tail;
     size_t tail = letters.size();
     if (length < tail || !sameletters(name + length - tail, letters.data(), tail))

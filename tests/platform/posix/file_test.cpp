@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -175,6 +177,71 @@ TEST_F(Files, TellsWhatAPathNamesWhateverTheName)
     EXPECT_TRUE(same(a, b));
     EXPECT_EQ(a.nNumberOfLinks, 2u);
     EXPECT_FALSE(same(a, sub));
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<std::string> listing(const std::string &pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Files, AHeldDirectoryIsTheOneListedWhateverItsPathNamesBy)
+{
+    makedir(dir.at("d"));
+    writefile(dir.at("d/held.jpg"));
+    HANDLE held = openidentity(dir.at("d/"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // The path now names another directory; listings of it, the first and the one read
+    // again right after it, still list the held one.
+    ASSERT_EQ(rename(dir.at("d").c_str(), dir.at("moved").c_str()), 0);
+    makedir(dir.at("d"));
+    writefile(dir.at("d/other.jpg"));
+    EXPECT_EQ(listing(dir.at("d/*.jpg")), std::vector<std::string>{"held.jpg"});
+    EXPECT_EQ(listing(dir.at("d/*")), (std::vector<std::string>{".", "..", "held.jpg"}));
+    CloseHandle(held);
+    // Once it is let go, the path is read again.
+    EXPECT_EQ(listing(dir.at("d/*.jpg")), std::vector<std::string>{"other.jpg"});
+}
+
+TEST_F(Files, OpensTheEntryAListingYieldedByItsNameAsListed)
+{
+    // With a listing open, its entry "a\b" is that name; with none, the same path is read
+    // with "\" as a separator, from the current directory or the root.
+    writefile(dir.at("a\\b"));
+    makedir(dir.at("a"));
+    writefile(dir.at("a/b"));
+    settimes(dir.at("a\\b"), makets(1, 0), makets(1000, 0));
+    settimes(dir.at("a/b"), makets(1, 0), makets(2000, 0));
+    auto written = [](HANDLE h) {
+        FILETIME w{};
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, &w));
+            CloseHandle(h);
+        }
+        return totimespec(w, 0).tv_sec;
+    };
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((dir.path() + "/a?b").c_str(), &entry);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(entry.cFileName, "a\\b");
+    EXPECT_EQ(written(openfull(dir.path() + "/" + entry.cFileName)), 1000);
+    FindClose(search);
+    EXPECT_EQ(written(openfull(dir.path() + "/a\\b")), 2000);
 }
 
 } // namespace
