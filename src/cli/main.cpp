@@ -1,5 +1,6 @@
 // zamtik: moves the last-write time of the files that match a pattern by whole minutes.
 #include "cli/args.h"
+#include "cli/report.h"
 #include "cli/settings.h"
 #include "cli/usage.h"
 #include "platform/platform.h"
@@ -15,8 +16,9 @@ int main(int argc, char **argv)
     // From here on an interruption ends the run between two files, so that the report of
     // what was shifted is complete.
     catchstops();
-    int status = findrecurse(std::string(settings.afn));
+    findrecurse(std::string(settings.afn));
     if (stopasked())
         endstopped();
-    return status;
+    // 0 when every file the search admitted moved, 1 when something could not be done.
+    return endreport();
 }

@@ -1,8 +1,7 @@
+#include "cli/report.h"
 #include "cli/settings.h"
 #include "filetime/filetime.h"
 #include "search/search.h"
-
-#include <cstdio>
 
 // The files that more than one name leads to (hard links, and files reached through a
 // link) that this run has shifted: another name of one of them must not shift it again.
@@ -49,11 +48,13 @@ void adjustfile(std::string path, DWORD attrib)
 {
     const char *stage = "CreateFile";
     bool failed = false;
+    std::string reason; // what the system said of a failure, taken at once
     HANDLE file = CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool opened = file != INVALID_HANDLE_VALUE;
     if (!opened) {
         failed = true;
+        reason = systemerror();
     } else {
         FILETIME creation, lastaccess, lastwrite;
         BY_HANDLE_FILE_INFORMATION information;
@@ -61,21 +62,26 @@ void adjustfile(std::string path, DWORD attrib)
         stage = "GetFileTime";
         if (!GetFileTime(file, &creation, &lastaccess, &lastwrite)) {
             failed = true;
+            reason = systemerror();
         } else if (!shiftedelsewhere(file, attrib, information, linked)) {
             shifttime(lastwrite, settings.minutes);
             stage = "SetFileTime";
             failed = !SetFileTime(file, nullptr, nullptr, &lastwrite);
-            if (!failed && linked)
+            if (failed)
+                reason = systemerror();
+            else if (linked)
                 rememberid(shiftedlinks, information);
         }
     }
 
     if (settings.verbose) {
         if (failed)
-            std::printf("zamtik:%s didn't work in %s\n", path.c_str(), stage);
+            say(stdout, "zamtik:%s didn't work in %s\n", shown(path).c_str(), stage);
         else
-            std::printf("zamtik:%s\n", path.c_str());
+            say(stdout, "zamtik:%s\n", shown(path).c_str());
     }
+    if (failed)
+        notchanged(path, reason);
     if (opened)
         CloseHandle(file);
 }

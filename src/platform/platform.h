@@ -22,6 +22,8 @@ inline constexpr char dirends[] = "\\";
 // An argument that starts with "/" makes "/" the option character, as in Windows' own
 // commands.
 inline constexpr bool slashoptions = true;
+// No name holds a "\": in a report line it is a separator, shown as it is.
+inline constexpr bool backslashinnames = false;
 #else
 #include "posix/win32.h"
 
@@ -33,7 +35,20 @@ inline constexpr char sepchar = '/';
 inline constexpr char dirends[] = "/\\";
 // "/" starts an absolute path, never an option.
 inline constexpr bool slashoptions = false;
+// A "\" may be a byte of a name: a report line shows every "\" doubled, so that a line
+// read back gives the path exactly.
+inline constexpr bool backslashinnames = true;
 #endif
+
+#include <string>
+
+// The reason the system gave for the failure of the last call that failed (errno, or
+// GetLastError on Windows), as its message.
+std::string systemerror();
+
+// Whether the last call that failed, a listing's start or its next entry, failed only
+// because there is nothing (more) there: no match, no more entries, no such directory.
+bool nothingthere();
 
 // Where a console shows the output, it shows UTF-8 while the program runs, so that names
 // print as they are (on Windows, whose consoles have a code page of their own).

@@ -1,3 +1,4 @@
+#include "cli/report.h"
 #include "search/search.h"
 
 void descend(std::string afn)
@@ -17,12 +18,17 @@ void descend(std::string afn)
         // whatever its path names meanwhile.
         std::string sub = dirslash(dir + search.name);
         HANDLE held = holddir(sub);
-        if (held == INVALID_HANDLE_VALUE)
+        if (held == INVALID_HANDLE_VALUE) {
+            if (!nothingthere()) // gone meanwhile is not a failure
+                notentered(sub, systemerror());
             continue;
+        }
         if (firstvisit(held))
             findrecurse(sub + afn);
         CloseHandle(held);
     }
     dirclose(search);
+    if (search.failed)
+        notentered(dir, search.reason);
     --recursion;
 }

@@ -10,7 +10,17 @@ int dirfirst(std::string pattern, DirSearch &search, DWORD mask)
     search.pattern = std::move(pattern);
     search.mask = mask;
     search.handle = nullptr;
+    search.failed = false;
     return dirnext(search);
+}
+
+// The listing ended: for want of entries, or on an error, which is kept.
+static int ended(DirSearch &search)
+{
+    search.failed = !nothingthere();
+    if (search.failed)
+        search.reason = systemerror();
+    return 1;
 }
 
 int dirnext(DirSearch &search)
@@ -20,10 +30,10 @@ int dirnext(DirSearch &search)
         if (search.handle == nullptr) {
             HANDLE handle = FindFirstFileA(search.pattern.c_str(), &entry);
             if (handle == INVALID_HANDLE_VALUE)
-                return 1;
+                return ended(search);
             search.handle = handle;
         } else if (!FindNextFileA(search.handle, &entry)) {
-            return 1;
+            return ended(search);
         }
         DWORD bits = entry.dwFileAttributes;
         if ((bits & filterset) != 0 && (bits & search.mask & filterset) == 0)

@@ -1,15 +1,14 @@
+#include "cli/report.h"
 #include "cli/settings.h"
 #include "filetime/filetime.h"
 #include "search/search.h"
-
-#include <cstdio>
 
 void findify(std::string afn)
 {
     std::string dir, name;
     dirsplit(afn, dir, name);
     if (settings.verbose)
-        std::fprintf(stderr, "zamtik:findify(\"%s\")\n", afn.c_str());
+        say(stderr, "zamtik:findify(\"%s\")\n", shown(afn).c_str());
 
     bool found = false;
     std::string prefix = dirslash(dir);
@@ -19,7 +18,10 @@ void findify(std::string afn)
         adjustfile(prefix + search.name, search.attrib);
     }
     dirclose(search);
+    if (search.failed)
+        notentered(prefix, search.reason);
 
     if (settings.verbose && !found && !stopasked())
-        std::fprintf(stderr, "zamtik:findify():\"%s%s\" not found.\n", dir.c_str(), name.c_str());
+        say(stderr, "zamtik:findify():\"%s%s\" not found.\n", shown(dir).c_str(),
+            shown(name).c_str());
 }

@@ -1,14 +1,13 @@
+#include "cli/report.h"
 #include "cli/settings.h"
 #include "search/search.h"
-
-#include <cstdio>
 
 int32_t recursion = 0;
 
 int findrecurse(std::string afn)
 {
     if (settings.verbose)
-        std::fprintf(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", afn.c_str(), recursion);
+        say(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", shown(afn).c_str(), recursion);
     // The pattern's own directory is held and counted as walked for the whole run; deeper
     // ones are held by the descent that finds them.
     HANDLE held = INVALID_HANDLE_VALUE;

@@ -48,12 +48,15 @@ struct DirSearch {
     HANDLE handle = nullptr; // none until the first entry has been fetched
     DWORD attrib = 0;        // the current entry's attribute bits
     std::string name;        // the current entry's name
+    bool failed = false;     // the listing ended on an error, not for want of entries
+    std::string reason;      // then, why
 };
 
 // Starts a listing of pattern and fetches its first admitted entry; 0 when there is one.
 int dirfirst(std::string pattern, DirSearch &search, DWORD mask);
 
-// Fetches the next admitted entry; 0 when there is one, non-zero at the end or on failure.
+// Fetches the next admitted entry; 0 when there is one, non-zero at the end or on failure
+// (failed and reason then tell which).
 int dirnext(DirSearch &search);
 
 // Ends the listing; harmless when nothing was found.

@@ -144,8 +144,14 @@ TEST_F(Descent, WalksATreeTwoThousandLevelsDeep)
             file(path + "f.jpg");
     }
     Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path(), fdlimited(512));
-    EXPECT_EQ(run.status, 0);
+    // On Windows the directory whose path is too long is not entered, and the run says so.
+    EXPECT_EQ(run.status, windowsbuild() ? 1 : 0);
     EXPECT_EQ(run.out, "");
+    if (windowsbuild()) {
+        EXPECT_NE(run.err.find("could not be entered; -v names"), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
+    }
     for (int level : levels) {
         std::string at;
         for (int i = 0; i <= level; ++i)
@@ -170,17 +176,24 @@ TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
     makemode(dir.at("locked"), 0);
 
     Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path(), asnobody());
-    EXPECT_EQ(run.status, 0);
+    // The walk goes on, names the directory and why, and ends with status 1.
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(sortedlines(run.out), sortedlines(sep("zamtik:open/y.jpg\nzamtik:z.jpg\n")));
-    // Wine cannot open a directory it may not read, so the walk cannot tell what it is and
-    // passes it over without a trace; here it is searched, and nothing found.
-    if (!windowsbuild()) {
-        EXPECT_NE(run.err.find("zamtik:findify():\"locked/*.jpg\" not found.\n"), std::string::npos)
+    if (windowsbuild()) {
+        EXPECT_NE(run.err.find("zamtik:locked\\ can't be entered: "), std::string::npos) << run.err;
+    } else {
+        EXPECT_NE(run.err.find("zamtik:locked/ can't be entered: Permission denied\n"),
+                  std::string::npos)
             << run.err;
     }
+    // Named once, though both of its listings failed.
+    EXPECT_EQ(run.err.find("can't be entered"), run.err.rfind("can't be entered")) << run.err;
+    Outcome quiet = zamtik({"*.jpg", "-m-60", "-d"}, dir.path(), asnobody());
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "zamtik:1 directory could not be entered; -v names it\n");
     makemode(dir.at("locked"), 0755);
-    expectshifted({"open/y.jpg", "z.jpg"});
-    expectuntouched({"locked/x.jpg"});
+    expectuntouched({"open/y.jpg", "z.jpg", "locked/x.jpg"});
 }
 
 } // namespace

@@ -38,7 +38,8 @@ TEST_F(Faults, AFileRemovedBeforeItIsOpened)
     file("a.jpg");
     file("gone.jpg");
     Outcome run = faulty({"*.jpg", "-m60", "-v"}, "gone.jpg:unlink");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
+    expectreason(run.err, "gone.jpg", "No such file or directory");
     EXPECT_EQ(sortedlines(run.out),
               (std::vector<std::string>{"zamtik:a.jpg\n",
                                         "zamtik:gone.jpg didn't work in CreateFile\n"}));
@@ -69,7 +70,7 @@ TEST_F(Faults, AFileTurnedIntoAFifoIsNeverOpened)
 {
     file("a.jpg");
     Outcome run = faulty({"a.jpg", "-m60", "-v"}, "a.jpg:fifo");
-    EXPECT_EQ(run.status, 0); // a blocked open would have been killed
+    EXPECT_EQ(run.status, 1); // a blocked open would have been killed
     EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in CreateFile\n");
 }
 
@@ -83,7 +84,7 @@ TEST_F(Faults, ADirectoryRemovedWhileTheWalkIsInIt)
     file("later/y.jpg");
     file("top.jpg");
     Outcome run = faulty({"*.jpg", "-m60", "-d", "-v"}, "first.jpg:rmtree:sub");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("zamtik:sub/first.jpg didn't work in CreateFile\n"), std::string::npos)
         << run.out;
     EXPECT_EQ(mtimeof(dir.at("top.jpg")), hourlater());
@@ -123,10 +124,11 @@ TEST_F(Faults, AFileTheUserMayNotChange)
     ASSERT_EQ(chown(dir.at("mine.jpg").c_str(), nobody, nobody), 0);
     makemode(dir.path(), 0755);
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path(), asnobody());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(sortedlines(run.out),
               (std::vector<std::string>{"zamtik:mine.jpg\n",
                                         "zamtik:roots.jpg didn't work in CreateFile\n"}));
+    expectreason(run.err, "roots.jpg", "Operation not permitted");
     EXPECT_EQ(mtimeof(dir.at("roots.jpg")), mtime());
     EXPECT_EQ(mtimeof(dir.at("mine.jpg")), hourlater());
 }
@@ -135,10 +137,17 @@ TEST_F(Faults, NamesOfEveryKind)
 {
     std::string longname(251, 'n');
     longname += ".jpg"; // 255 bytes, the longest a name may be
-    const std::string names[] = {"with space.jpg", "new\nline.jpg",   "bytes \xff\xfe\x80.jpg",
-                                 "tab\there.jpg",  "quote\"and'.jpg", longname};
-    for (const auto &name : names)
-        file(name);
+    // Each name as a report line shows it: control characters escaped.
+    const struct {
+        std::string name, shown;
+    } names[] = {{"with space.jpg", "with space.jpg"},
+                 {"new\nline.jpg", "new\\x0aline.jpg"},
+                 {"bytes \xff\xfe\x80.jpg", "bytes \xff\xfe\x80.jpg"},
+                 {"tab\there.jpg", "tab\\x09here.jpg"},
+                 {"quote\"and'.jpg", "quote\"and'.jpg"},
+                 {longname, longname}};
+    for (const auto &n : names)
+        file(n.name);
     // A path near the system's limit: directories of 200 bytes, down to about 4000 bytes.
     std::string deep;
     for (int i = 0; i < 19; ++i) {
@@ -149,9 +158,9 @@ TEST_F(Faults, NamesOfEveryKind)
 
     Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path());
     EXPECT_EQ(run.status, 0);
-    for (const auto &name : names) {
-        EXPECT_NE(run.out.find("zamtik:" + name + "\n"), std::string::npos) << name;
-        EXPECT_EQ(mtimeof(dir.at(name)), hourlater()) << name;
+    for (const auto &n : names) {
+        EXPECT_NE(run.out.find("zamtik:" + n.shown + "\n"), std::string::npos) << n.shown;
+        EXPECT_EQ(mtimeof(dir.at(n.name)), hourlater()) << n.shown;
     }
     EXPECT_EQ(mtimeof(dir.at(deep + "deep.jpg")), hourlater());
 }

@@ -369,7 +369,7 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
     timespec stored = file("a.jpg");
     timespec access = atimeof(kept("a.jpg"));
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kind.refused ? 1 : 0);
     remount();
     if (kind.refused) {
         EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in SetFileTime\n") << run.err;
@@ -404,7 +404,7 @@ TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
     for (const Case &c : cases) {
         timespec stored = file("f");
         Outcome run = zamtik({"f", c.minutes, "-v"}, mnt);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, c.holds ? 0 : 1) << c.minutes;
         remount();
         if (c.holds) {
             EXPECT_EQ(run.out, "zamtik:f\n") << c.minutes;

@@ -60,7 +60,7 @@ TEST_F(Handle, WatchersSeeTheTimeChangeAndNoOpen)
     makemode(dir.at("ro.jpg"), 0444);
     Outcome run;
     auto seen = events(dir.path(), [&] { run = zamtik({"*.jpg", "-m60"}, dir.path()); });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1); // the read-only one
     for (const char *name : {"a.jpg", "b.jpg"}) {
         EXPECT_EQ(mtimeof(dir.at(name)), hourlater()) << name;
         EXPECT_NE(seen[name] & (IN_MODIFY | IN_ATTRIB), 0u) << name;
@@ -78,7 +78,7 @@ TEST_F(Handle, AFifoSwappedInForAListedNameIsNeverOpened)
         run = zamtik({"a.jpg", "-m60", "-v"}, dir.path(),
                      withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_FAULT=a.jpg:fifo"}));
     });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in CreateFile\n");
     EXPECT_EQ(seen["a.jpg"] & IN_OPEN, 0u);
 }

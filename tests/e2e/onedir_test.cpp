@@ -77,28 +77,40 @@ TEST_F(OneDirectory, ShiftsEveryOrdinaryMatchingFileAndReportsIt)
         EXPECT_EQ(mtimeof(dir.at(name)), mtime()) << name;
 }
 
-TEST_F(OneDirectory, IsSilentWithoutVerbose)
+TEST_F(OneDirectory, IsSilentWithoutVerboseUnlessAFileCouldNotBeChanged)
 {
     file("a.jpg");
+    file("b.jpg");
     file("ro.jpg");
     makemode(dir.at("ro.jpg"), 0444);
-    Outcome run = zamtik({"-m-60", "*.jpg"}, dir.path());
+    Outcome run = zamtik({"-m-60", "?.jpg"}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), makets(1600000000 - 3600, keptnanos(123456789)));
+
+    // One line at the end, on standard error, and status 1.
+    run = zamtik({"-m60", "*.jpg"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zamtik:1 file could not be changed; -v names it\n");
+    EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
     EXPECT_EQ(mtimeof(dir.at("ro.jpg")), mtime());
 }
 
-TEST_F(OneDirectory, ReportsAReadOnlyFileAsNotOpened)
+TEST_F(OneDirectory, ReportsAReadOnlyFileAsNotOpenedAndWhy)
 {
+    file("a.jpg");
     file("ro.jpg");
     makemode(dir.at("ro.jpg"), 0444);
-    Outcome run = zamtik({"ro.jpg", "-m60", "-v"}, dir.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "zamtik:ro.jpg didn't work in CreateFile\n");
-    EXPECT_EQ(run.err, trace("ro.jpg"));
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(sortedlines(run.out),
+              sortedlines("zamtik:a.jpg\nzamtik:ro.jpg didn't work in CreateFile\n"));
+    EXPECT_EQ(run.err.substr(0, trace("*.jpg").size()), trace("*.jpg"));
+    expectreason(run.err, "ro.jpg", "Permission denied");
     EXPECT_EQ(mtimeof(dir.at("ro.jpg")), mtime());
+    EXPECT_EQ(mtimeof(dir.at("a.jpg")), hourlater());
 }
 
 TEST_F(OneDirectory, NeverOpensAFifoNamedByThePattern)
@@ -130,7 +142,7 @@ TEST_F(OneDirectory, PrintsPathsAsTheSearchFormedThem)
         Outcome run = zamtik({c.afn, "-m1", "-v"}, dir.path());
         seconds += 60;
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "zamtik:" + (windowsbuild() ? c.windows : c.posix) + "\n");
+        EXPECT_EQ(run.out, "zamtik:" + (windowsbuild() ? c.windows : shown(c.posix)) + "\n");
         EXPECT_EQ(run.err, trace(c.afn));
         EXPECT_EQ(mtimeof(dir.at("photos/a.jpg")), makets(seconds, keptnanos(123456789))) << c.afn;
     }
@@ -151,7 +163,8 @@ TEST_F(OneDirectory, SaysWhenNothingMatched)
         Outcome run = zamtik({"-v", c.afn, "-m5"}, dir.path());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, trace(c.afn) + "zamtik:findify():\"" + c.shown + "\" not found.\n");
+        EXPECT_EQ(run.err,
+                  trace(c.afn) + "zamtik:findify():\"" + shown(c.shown) + "\" not found.\n");
     }
 }
 
@@ -178,6 +191,7 @@ TEST_F(OneDirectory, LeavesATimeItCannotWriteAsItWas)
     file("early", makets(0, 500));
     file("late", makets(15000000000, 500));
     Outcome run = zamtik({"early", "-m-2147483648", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "zamtik:early didn't work in SetFileTime\n");
     EXPECT_EQ(mtimeof(dir.at("early")), makets(0, 500));
 
@@ -185,7 +199,7 @@ TEST_F(OneDirectory, LeavesATimeItCannotWriteAsItWas)
         return; // Wine writes the time to the Linux file system, which clamps it; NTFS holds it
     bool holds = fsholds(dir.path(), makets(15000000000 + 60000000 * 60LL, 500));
     run = zamtik({"late", "-m60000000", "-v"}, dir.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, holds ? 0 : 1);
     if (holds) {
         EXPECT_EQ(run.out, "zamtik:late\n");
         EXPECT_EQ(mtimeof(dir.at("late")), makets(15000000000 + 60000000 * 60LL, 500));
@@ -206,7 +220,7 @@ TEST_F(OneDirectory, NeverNamesAnotherFileThanTheOneListed)
     file("x/y.jpg");
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "zamtik:x\\y.jpg\n");
+    EXPECT_EQ(run.out, "zamtik:x\\\\y.jpg\n");
     EXPECT_EQ(mtimeof(dir.at("x/y.jpg")), mtime());
     EXPECT_EQ(mtimeof(dir.at("x\\y.jpg")), hourlater());
 }

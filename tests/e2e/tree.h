@@ -33,11 +33,35 @@ inline std::string sep(std::string path)
     return path;
 }
 
+// A path or pattern as a line of the program shows it: on Linux, where a "\\" may be part
+// of a name, each "\\" doubled (control characters are escaped too; see the faults tests).
+inline std::string shown(const std::string &path)
+{
+    if (windowsbuild())
+        return path;
+    std::string doubled;
+    for (char c : path)
+        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return doubled;
+}
+
 // The lines on standard error for one directory searched at the given depth.
 inline std::string trace(const std::string &afn, int depth = 0)
 {
-    return "zamtik:findrecurse(\"" + afn + "\"):recursion " + std::to_string(depth) +
-           "\nzamtik:findify(\"" + afn + "\")\n";
+    return "zamtik:findrecurse(\"" + shown(afn) + "\"):recursion " + std::to_string(depth) +
+           "\nzamtik:findify(\"" + shown(afn) + "\")\n";
+}
+
+// The line on standard error that gives the reason a file could not be changed: on Linux
+// the system's message exactly; Windows (Wine) words its own.
+inline void expectreason(const std::string &err, const std::string &path,
+                         const std::string &linuxreason)
+{
+    if (windowsbuild())
+        EXPECT_NE(err.find("zamtik:" + path + ": "), std::string::npos) << err;
+    else
+        EXPECT_NE(err.find("zamtik:" + shown(path) + ": " + linuxreason + "\n"), std::string::npos)
+            << err;
 }
 
 // The directories and files of a large generated tree: "d<d>" and "d<d>/f<f>.jpg".

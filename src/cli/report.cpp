@@ -1,0 +1,107 @@
+#include "cli/report.h"
+
+#include "cli/settings.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdarg>
+
+RunOutcome outcome;
+
+static bool needsescape(unsigned char c, unsigned char next)
+{
+    return c < 0x20 || c == 0x7F || (c == '\\' && backslashinnames) ||
+           (c == 0xC2 && next >= 0x80 && next <= 0x9F);
+}
+
+std::string shown(std::string text)
+{
+    size_t i = 0;
+    while (i < text.size() && !needsescape(text[i], i + 1 < text.size() ? text[i + 1] : 0))
+        ++i;
+    if (i == text.size())
+        return text; // nearly every line
+    static const char hex[] = "0123456789abcdef";
+    std::string escaped(text, 0, i);
+    for (; i < text.size(); ++i) {
+        unsigned char c = text[i];
+        unsigned char next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (c == '\\' && backslashinnames) {
+            escaped += "\\\\";
+        } else if (needsescape(c, next)) {
+            // A C1 control is two bytes in UTF-8: both are written as escapes.
+            for (int byte = 0; byte < (c == 0xC2 ? 2 : 1); ++byte) {
+                unsigned char b = text[i + byte];
+                escaped += {'\\', 'x', hex[b >> 4], hex[b & 15]};
+            }
+            i += c == 0xC2 ? 1 : 0;
+        } else {
+            escaped += char(c);
+        }
+    }
+    return escaped;
+}
+
+void say(FILE *stream, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+    if (written < 0 && !outcome.reportlost) {
+        outcome.reportlost = true;
+        outcome.lostreason = systemerror();
+    }
+}
+
+void notchanged(std::string path, std::string reason)
+{
+    ++outcome.unchanged;
+    if (settings.verbose)
+        say(stderr, "zamtik:%s: %s\n", shown(path).c_str(), reason.c_str());
+}
+
+void notentered(std::string dir, std::string reason)
+{
+    if (dir == outcome.lastunentered)
+        return;
+    outcome.lastunentered = dir;
+    ++outcome.unentered;
+    if (settings.verbose)
+        say(stderr, "zamtik:%s can't be entered: %s\n", shown(dir.empty() ? "." : dir).c_str(),
+            reason.c_str());
+}
+
+// "1 file", "2 files".
+static std::string counted(long n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int endreport()
+{
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !outcome.reportlost) {
+        outcome.reportlost = true;
+        outcome.lostreason = systemerror();
+    }
+    if (!settings.verbose && (outcome.unchanged != 0 || outcome.unentered != 0)) {
+        std::string line;
+        if (outcome.unchanged != 0)
+            line = counted(outcome.unchanged, "file", "files") + " could not be changed";
+        if (outcome.unchanged != 0 && outcome.unentered != 0)
+            line += " and ";
+        if (outcome.unentered != 0)
+            line +=
+                counted(outcome.unentered, "directory", "directories") + " could not be entered";
+        bool several = outcome.unchanged + outcome.unentered > 1;
+        say(stderr, "zamtik:%s; -v names %s\n", line.c_str(), several ? "them" : "it");
+    }
+    if (outcome.reportlost)
+        std::fprintf(stderr,
+                     "zamtik:the report could not be written: %s; it is incomplete, and the "
+                     "files it leaves out may have moved too\n",
+                     outcome.lostreason.c_str());
+    std::fflush(stderr);
+    bool failed = outcome.unchanged != 0 || outcome.unentered != 0 || outcome.reportlost;
+    return failed ? 1 : 0;
+}
