@@ -6,6 +6,7 @@
 // files are refused where there are permission bits. Needs root, loop devices and FUSE;
 // where a file system cannot be made, its tests say why they are skipped.
 #include "run.h"
+#include "tree.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,15 @@ const Kind kinds[] = {
      .make = "mkdir -p \"$work/src\" && touch -d @1600000000 \"$work/src/a.jpg\" && "
              "mksquashfs \"$work/src\" \"$image\" -quiet -noappend",
      .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .readonly = true},
+    // A file system mounted read-only: a tmpfs with one file, mounted again read-only.
+    {.name = "tmpfs_readonly",
+     .tool = "mount",
+     .mount = "mount -t tmpfs -o size=1m zamtik \"$mnt\" && touch -d @1600000000 \"$mnt/a.jpg\" && "
+              "mount -o remount,ro \"$mnt\"",
      .permissions = true,
      .takes1700 = false,
      .takes6100 = false,
@@ -446,17 +456,25 @@ const Kind *kind(const std::string &name)
 // A file system mounted read-only: every file refused at the open, nothing written.
 using ReadOnly = Mounted;
 
-TEST_P(ReadOnly, NothingIsWritten)
+TEST_P(ReadOnly, NothingIsWrittenAndTheRunSaysWhy)
 {
     if (windowsbuild())
-        GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
+        GTEST_SKIP() << "the Windows build runs as nobody, and a read-only tree cannot be "
+                        "handed to nobody";
     timespec stored = mtimeof(at("a.jpg"));
-    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
+    Outcome run = zamtik({"*.jpg", "-m60"}, mnt);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zamtik:1 file could not be changed; -v names it\n");
+    run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in CreateFile\n");
+    EXPECT_EQ(run.err, trace("*.jpg") + "zamtik:a.jpg: Read-only file system\n");
     EXPECT_EQ(mtimeof(at("a.jpg")), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, ReadOnly, testing::Values(*kind("squashfs")), kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, ReadOnly,
+                         testing::Values(*kind("squashfs"), *kind("tmpfs_readonly")), kindname);
 
 // overlayfs: a file of the lower layer is copied up into the upper one when its time is
 // written, and the lower one is left as it was; a refused file is never copied up.

@@ -106,12 +106,19 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         dup2(out, 1);
+        if (!options.stdoutpath.empty()) {
+            int to = open(options.stdoutpath.c_str(), O_WRONLY);
+            if (to < 0 || dup2(to, 1) < 0)
+                _exit(124);
+        }
         dup2(err, 2);
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         rlimit limit{};
         if (options.fdlimit != 0 && getrlimit(RLIMIT_NOFILE, &limit) == 0) {
             limit.rlim_cur = options.fdlimit;
+            if (options.fdhardlimit)
+                limit.rlim_max = options.fdlimit;
             setrlimit(RLIMIT_NOFILE, &limit);
         }
         if (options.unprivileged &&

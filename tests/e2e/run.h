@@ -35,12 +35,27 @@ struct RunOptions {
     std::vector<std::string> environment; // NAME=VALUE settings added for the run
     int killafterms = -1;                 // where not negative, SIGKILL the run after this long
     int stopsignal = 0; // where not 0, send this signal soon after standard output shows output
+    bool fdhardlimit = false; // fdlimit is the hard limit too: the run cannot raise it
+    std::string stdoutpath;   // where not empty, standard output goes to this file instead
 };
 
 inline RunOptions fdlimited(unsigned long limit)
 {
     RunOptions options;
     options.fdlimit = limit;
+    return options;
+}
+inline RunOptions fdcapped(unsigned long limit)
+{
+    RunOptions options;
+    options.fdlimit = limit;
+    options.fdhardlimit = true;
+    return options;
+}
+inline RunOptions stdoutto(std::string path)
+{
+    RunOptions options;
+    options.stdoutpath = std::move(path);
     return options;
 }
 inline RunOptions asnobody()

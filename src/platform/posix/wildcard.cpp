@@ -100,6 +100,16 @@ std::u32string translate(const std::u32string &pattern)
             c = dosdot;
         else
             c = upcase(c);
+        // A run of stars is one star, and a DOS star beside a star adds nothing to it: the
+        // expression, and the time a name takes to match, stay as short as the pattern's
+        // other units.
+        bool star = c == '*' || c == dosstar;
+        bool afterstar =
+            !expression.empty() && (expression.back() == '*' || expression.back() == dosstar);
+        if (star && afterstar && (c == '*' || expression.back() == '*')) {
+            expression.back() = '*';
+            continue;
+        }
         expression += c;
     }
     return expression;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace
 {
 
@@ -100,6 +103,30 @@ TEST(Wildcard, StaysFastOnManyStars)
     EXPECT_FALSE(wildmatch("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", name.c_str()));
     EXPECT_TRUE(wildmatch("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", name.c_str()));
     EXPECT_FALSE(wildmatch("*.*a*.*a*.*a*.*a*.*a*.*a*.*a*.*a*.*b", name.c_str()));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(LongPatterns, ARunOfStarsMatchesAsOneStar)
+{
+    // Runs of stars, and DOS stars beside stars, match what one star matches; a pattern
+    // of ten thousand stars between letters matches in a time that follows the name.
+    const char *names[] = {"a.b", "ab", "a", "b", "axxb", "a.x.b", "", ".ab", "ba"};
+    const std::pair<std::string, std::string> same[] = {
+        {"a**b", "a*b"}, {"a***.b", "a*.b"}, {"**.*", "*.*"}, {"a*****", "a*"}, {"*.**", "*.*"}};
+    for (const auto &[pattern, one] : same)
+        for (const char *name : names)
+            EXPECT_EQ(wildmatch(pattern.c_str(), name), wildmatch(one.c_str(), name))
+                << pattern << " ~ " << name;
+
+    std::string stars = "a" + std::string(10000, '*') + "b" + std::string(10000, '*') + "c";
+    std::string name = "a" + std::string(5000, 'x') + "b" + std::string(5000, 'y') + "c";
+    EXPECT_TRUE(wildmatch(stars.c_str(), name.c_str()));
+    name.back() = 'd';
+    EXPECT_FALSE(wildmatch(stars.c_str(), name.c_str()));
 }
 
 } // namespace

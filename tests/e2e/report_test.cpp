@@ -1,0 +1,145 @@
+// What a run tells its user, whatever happens: a report that cannot be written, names made
+// to forge lines or drive a terminal, directories it runs out of descriptors for.
+#include "tree.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <unistd.h>
+
+namespace
+{
+
+class Report : public TreeTest
+{
+};
+
+TEST_F(Report, AReportThatCannotBeWrittenEndsWithStatus1AndSaysSo)
+{
+    // Enough lines to fill the output buffer more than once, so that writes fail along the
+    // way as well as at the end.
+    for (int i = 0; i < 300; ++i)
+        file(numbered("a-rather-long-name-for-a-photo-of-the-holiday-", i) + ".jpg");
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path(), stdoutto("/dev/full"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("zamtik:the report could not be written: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("it is incomplete"), std::string::npos) << run.err;
+    // The files moved all the same.
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(
+            mtimeof(dir.at(numbered("a-rather-long-name-for-a-photo-of-the-holiday-", i) + ".jpg")),
+            hourlater());
+}
+
+// The text of a report line with its escapes undone: "\\xHH" is the byte HH, "\\\\" one
+// "\\".
+std::string unescaped(const std::string &line)
+{
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '\\') {
+            text += '\\';
+            ++i;
+        } else if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+            text += char(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+TEST_F(Report, NamesCannotForgeLinesNorDriveTheTerminal)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "no Windows name holds a control character";
+    // A name that would print a line of its own, one that would clear the screen and print
+    // a false success, a carriage return that would overwrite the line, and the rest of the
+    // controls: C0, DEL, C1 (NEL, CSI) in UTF-8, and a backslash.
+    const std::vector<std::string> names = {
+        "a.jpg\nzamtik:b.jpg",
+        "\x1b[2J\x1b[Hzamtik:fine.jpg",
+        "photo\r.jpg",
+        "bell\a back\b tab\t vt\v ff\f.jpg",
+        "del\x7f.jpg",
+        "nel\xc2\x85 csi\xc2\x9b"
+        "31m.jpg",
+        "back\\slash.jpg",
+        "\\x41.jpg", // reads back as itself, not as "A.jpg"
+        "plain.jpg",
+    };
+    makedir(dir.at("sub\ndir"));
+    for (const auto &name : names)
+        file(name);
+    file("sub\ndir/inside.jpg");
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+
+    for (const std::string *stream : {&run.out, &run.err})
+        for (size_t i = 0; i < stream->size(); ++i) {
+            unsigned char c = (*stream)[i];
+            bool c1 = c == 0xC2 && i + 1 < stream->size() &&
+                      (unsigned char)(*stream)[i + 1] >= 0x80 &&
+                      (unsigned char)(*stream)[i + 1] <= 0x9F;
+            EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F || c1)
+                << "a raw control byte " << int(c) << " at " << i;
+        }
+    // One line a file, and each line read back names the file exactly.
+    std::vector<std::string> lines = sortedlines(run.out);
+    EXPECT_EQ(lines.size(), names.size() + 1) << run.out;
+    std::set<std::string> named;
+    for (const auto &line : lines) {
+        ASSERT_EQ(line.rfind("zamtik:", 0), 0u) << line;
+        named.insert(unescaped(line.substr(7, line.size() - 8)));
+    }
+    std::set<std::string> expected(names.begin(), names.end());
+    expected.insert("sub\ndir/inside.jpg");
+    EXPECT_EQ(named, expected);
+    for (const auto &name : expected)
+        EXPECT_EQ(mtimeof(dir.at(name)), hourlater()) << name;
+    // The trace names the directory with its escapes too.
+    EXPECT_NE(run.err.find("zamtik:findrecurse(\"sub\\x0adir/*.jpg\"):recursion 1\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(Report, RunningOutOfDescriptorsIsNamed)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "Wine itself needs more descriptors than the limit set here";
+    // Each level of the walk holds its directory and a listing open: with no more than 32
+    // descriptors a tree 150 levels deep cannot be walked whole, and the run must say so.
+    std::string path;
+    std::vector<std::string> files;
+    for (int level = 0; level < 150; ++level) {
+        path += "d/";
+        makedir(dir.at(path));
+        files.push_back(path + "f.jpg");
+        file(files.back());
+    }
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path(), fdcapped(32));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("can't be entered: Too many open files\n"), std::string::npos)
+        << run.err;
+    // The files above the first directory not entered moved; none below it did; the report
+    // names exactly those that moved.
+    size_t moved = 0;
+    for (const auto &f : files) {
+        timespec t = mtimeof(dir.at(f));
+        EXPECT_TRUE(t == hourlater() || t == mtime()) << f;
+        if (t == hourlater()) {
+            EXPECT_EQ(moved, size_t(&f - files.data())) << f << " moved below one that did not";
+            ++moved;
+        }
+    }
+    EXPECT_GT(moved, 0u);
+    EXPECT_LT(moved, files.size());
+    size_t reported = 0;
+    for (const auto &line : sortedlines(run.out))
+        reported += line.find(" didn't work in ") == std::string::npos;
+    EXPECT_EQ(reported, moved) << run.out;
+}
+
+} // namespace
