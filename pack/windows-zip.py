@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the Windows release archive, the same bytes from the same files: its members in a
 fixed order, each dated SOURCE_DATE_EPOCH (1980 at the earliest, where a zip's dates
-begin), with no owner and fixed attributes.
+begin), with no owner and the mode 0644 that archive tools on Unix give a file they unpack.
 
     windows-zip.py OUT.zip TOP X86/zamtik.exe X64/zamtik.exe
 """
@@ -32,8 +32,10 @@ def main():
     with zipfile.ZipFile(out, "w") as archive:
         for name, data in members:
             info = zipfile.ZipInfo(f"{top}/{name}", date_time=stamp)
-            info.create_system = 0  # MS-DOS: no Unix owner or mode
-            info.external_attr = 0
+            # Made on Unix as a regular file of mode 0644: tools that unpack it on Unix set
+            # that mode (a member made on MS-DOS unpacks as 0600 with some of them).
+            info.create_system = 3
+            info.external_attr = (0o100644 << 16)
             info.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(info, data, compresslevel=9)
 

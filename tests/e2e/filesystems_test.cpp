@@ -6,8 +6,8 @@
 // files are refused where there are permission bits. Needs root, loop devices and FUSE;
 // where a file system cannot be made, its tests say why they are skipped.
 #include "run.h"
-#include "tree.h"
 #include "support/fixture.h"
+#include "tree.h"
 
 #include <gtest/gtest.h>
 
