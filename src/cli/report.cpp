@@ -46,9 +46,22 @@ void say(FILE *stream, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int written = std::vfprintf(stream, format, arguments);
+    char room[1024];
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(room, sizeof room, format, arguments);
+    std::string line;
+    if (length >= 0 && size_t(length) < sizeof room) {
+        line.assign(room, size_t(length));
+    } else if (length >= 0) {
+        line.resize(size_t(length) + 1);
+        std::vsnprintf(line.data(), line.size(), format, again);
+        line.resize(size_t(length));
+    }
+    va_end(again);
     va_end(arguments);
-    if (written < 0 && !outcome.reportlost) {
+    bool written = length >= 0 && writetext(stream, line);
+    if (!written && !outcome.reportlost) {
         outcome.reportlost = true;
         outcome.lostreason = systemerror();
     }

@@ -40,6 +40,7 @@ inline constexpr bool slashoptions = false;
 inline constexpr bool backslashinnames = true;
 #endif
 
+#include <cstdio>
 #include <string>
 
 // The reason the system gave for the failure of the last call that failed (errno, or
@@ -53,6 +54,12 @@ bool nothingthere();
 // Where a console shows the output, it shows UTF-8 while the program runs, so that names
 // print as they are (on Windows, whose consoles have a code page of their own).
 void utf8console();
+
+// Writes text, UTF-8 with "\n" line ends, to stream; false when it could not be written.
+// Redirected, the bytes go out as they are (CR LF line ends on Windows). On a Windows
+// console each line goes out as UTF-16 through WriteConsoleW, as the console shows it:
+// the C runtime's own path to the console converts the bytes again on the way.
+bool writetext(FILE *stream, const std::string &text);
 
 // Stopping a run on request: Ctrl-C, Ctrl-Break or closing the console on Windows; SIGINT,
 // SIGTERM or SIGHUP elsewhere. After catchstops, such a request no longer ends the process

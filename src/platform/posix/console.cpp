@@ -4,3 +4,8 @@
 void utf8console()
 {
 }
+
+bool writetext(FILE *stream, const std::string &text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
