@@ -1,4 +1,5 @@
-// The listing's wildcard matcher against a plain reference written here from Windows' rules:
+// The listing's wildcard matcher against a plain reference written here from Windows' rules
+// (as tests/platform/posix/windows_results_test.cpp shows them):
 // the name and the pattern read as UTF-16 units (a byte that is not part of UTF-8 a unit of
 // its own), the pattern rewritten into DOS wildcards, then matched by trying every way, with
 // a table of what was tried so that it stays quick. Units compare by Unicode's simple
@@ -50,11 +51,21 @@ std::u32string units(const std::string &text)
     return out;
 }
 
-// Windows' rewriting: dots at the end dropped (a pattern of dots alone kept as it is), "*.*"
-// for "*"; then "?" a DOS question mark (>), "*" before a dot a DOS star (<), and a dot
-// before "*" or "?" a DOS dot (").
-std::u32string rewrite(const std::u32string &p)
+// Windows' rewriting: dots and spaces at the end dropped, but where the last of all was a
+// dot, one dot kept for what follows; then dots at the end dropped (a pattern of dots alone
+// kept as it is), "*.*" for "*"; then "?" a DOS question mark (>), "*" before a dot a DOS
+// star (<), and a dot before "*" or "?" a DOS dot (").
+std::u32string rewrite(std::u32string p)
 {
+    size_t cut = p.size();
+    while (cut > 0 && (p[cut - 1] == '.' || p[cut - 1] == ' '))
+        --cut;
+    if (cut != 0 && cut < p.size()) {
+        bool dotlast = p.back() == '.';
+        p.erase(cut);
+        if (dotlast)
+            p += '.';
+    }
     size_t end = p.size();
     while (end > 0 && p[end - 1] == '.')
         --end;
@@ -77,15 +88,23 @@ std::u32string rewrite(const std::u32string &p)
     return e;
 }
 
+// A DOS star takes the name up to its last dot, that dot included; one that starts past the
+// last dot, or in a name without a dot, takes the rest ("free").
 struct Reference {
     const std::u32string &e;
     const std::u32string &n;
     size_t lastdot; // npos when the name has no dot
     std::vector<signed char> memo;
 
-    bool match(size_t i, size_t j)
+    bool pastlastdot(size_t j) const
     {
-        signed char &m = memo[i * (n.size() + 1) + j];
+        return lastdot == std::u32string::npos || j > lastdot;
+    }
+
+    // Whether e from i matches n from j; free: the DOS star at i started past the last dot.
+    bool match(size_t i, size_t j, bool free)
+    {
+        signed char &m = memo[(i * (n.size() + 1) + j) * 2 + free];
         if (m >= 0)
             return m;
         bool r;
@@ -95,20 +114,28 @@ struct Reference {
             char32_t c = e[i];
             bool end = j == n.size();
             if (c == '*') {
-                r = match(i + 1, j) || (!end && match(i, j + 1));
+                r = enter(i + 1, j) || (!end && match(i, j + 1, false));
             } else if (c == '<') {
-                r = match(i + 1, j) || (!end && j != lastdot && match(i, j + 1));
+                r = enter(i + 1, j) ||
+                    (!end && (free || (lastdot != std::u32string::npos && j <= lastdot)) &&
+                     match(i, j + 1, free));
             } else if (c == '>') {
-                r = (!end && n[j] != '.' && match(i + 1, j + 1)) ||
-                    ((end || n[j] == '.') && match(i + 1, j));
+                r = (!end && n[j] != '.' && enter(i + 1, j + 1)) ||
+                    ((end || n[j] == '.') && enter(i + 1, j));
             } else if (c == '"') {
-                r = (!end && n[j] == '.' && match(i + 1, j + 1)) || (end && match(i + 1, j));
+                r = (!end && n[j] == '.' && enter(i + 1, j + 1)) || (end && enter(i + 1, j));
             } else {
-                r = !end && upcase(c) == upcase(n[j]) && match(i + 1, j + 1);
+                r = !end && upcase(c) == upcase(n[j]) && enter(i + 1, j + 1);
             }
         }
         m = r;
         return r;
+    }
+
+    // e from i, entered at n's position j.
+    bool enter(size_t i, size_t j)
+    {
+        return match(i, j, pastlastdot(j));
     }
 };
 
@@ -130,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::u32string e = rewrite(units(pattern));
     std::u32string n = units(name);
     Reference reference{e, n, n.rfind(U'.'),
-                        std::vector<signed char>((e.size() + 1) * (n.size() + 1), -1)};
-    if (wildmatch(pattern.c_str(), name.c_str()) != reference.match(0, 0))
+                        std::vector<signed char>((e.size() + 1) * (n.size() + 1) * 2, -1)};
+    if (wildmatch(pattern.c_str(), name.c_str()) != reference.enter(0, 0))
         std::abort();
     return 0;
 }

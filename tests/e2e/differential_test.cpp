@@ -97,11 +97,16 @@ Effect runon(const Target &build, const std::string &root, const std::vector<std
     return effect;
 }
 
-// Where Wine and Windows part ways, for the patterns below. Windows rewrites a pattern before
-// it matches: "*" before a dot becomes a DOS star, which stops at the name's last dot, and
-// dots at the end are dropped after that; "?" becomes a DOS question mark, which takes no
-// dot and may take nothing at a dot or at the end of the name. Wine drops a trailing dot
-// before it rewrites, and keeps "?" as exactly one byte of any kind. Ours does as Windows.
+// Where Wine 8.0 (Debian's) and Windows part ways, for the patterns below. Windows rewrites
+// a pattern before it matches: "*" before a dot becomes a DOS star, which takes the name up
+// to its last dot, and dots at the end are dropped after that; "?" becomes a DOS question
+// mark, which takes no dot and may take nothing at a dot or at the end of the name (ReactOS's
+// kmtests/kernel32/FindFile.c shows the rewriting Windows does: "*." is "<", "?" is ">";
+// Wine's own dlls/kernel32/tests/file.c, test_FindFirstFile_wildcards, shows what Windows
+// lists then: "*." the names without a dot, "??." also "a"). Wine 8.0 drops a trailing dot
+// before it rewrites, and keeps "?" as exactly one byte of any kind; the Windows results
+// these differences are judged by are in tests/platform/posix/windows_results_test.cpp, and
+// ours agrees with them.
 struct Difference {
     const char *pattern;
     std::vector<std::string> onlyours;   // names that Windows and ours shift, Wine not

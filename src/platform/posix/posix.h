@@ -35,6 +35,9 @@ struct Wildcard {
     mutable std::vector<char> states, next;
 };
 Wildcard wildcompile(const char *pattern);
+// An expression as Windows hands one to a file system, matched as it is, without the
+// rewriting of the pattern: "*", "?" (any one unit), "<", ">" and "\"" as above.
+Wildcard wildexpression(const char *expression);
 bool wildmatch(const Wildcard &wildcard, const char *name);
 
 // A system time as a FILETIME; false when it lies before 1601 or past what a FILETIME without

@@ -3,11 +3,14 @@
 // beyond it two; a byte that is not part of valid UTF-8 is one unit of its own that only that
 // byte matches. Units compare by their simple uppercase mapping, as Windows compares them.
 //
-// The listing first rewrites the pattern as Windows does (a "*.*" matches everything; "?"
-// becomes a DOS question mark; "*" before a dot a DOS star; a dot before "?" or "*" a DOS
-// dot; dots at the end are dropped), then matches it:
+// The listing first rewrites the pattern as Windows does (dots and spaces at the end are
+// dropped, a dot last of all still counting for the star before it; a "*.*" matches
+// everything; "?" becomes a DOS question mark; "*" before a dot a DOS star; a dot before "?"
+// or "*" a DOS dot), then matches it:
 //   *   any run of units;
-//   <   (DOS star) any run of units that does not take the name's last dot;
+//   ?   (in an expression given as one) any one unit;
+//   <   (DOS star) any run of units up to the name's last dot, that dot included; one that
+//       starts past the last dot, or in a name without one, takes the rest;
 //   >   (DOS question mark) one unit other than a dot, or nothing at a dot or at the end;
 //   "   (DOS dot) a dot, or nothing at the end of the name;
 // and any other unit itself.
@@ -80,9 +83,19 @@ void decode(const char *text, size_t length, std::u32string &units)
     }
 }
 
-std::u32string translate(const std::u32string &pattern)
+std::u32string translate(std::u32string pattern)
 {
-    size_t kept = pattern.find_last_not_of(U'.') + 1; // npos + 1 == 0: only dots
+    // Dots and spaces at the end go, as Windows drops them from a path's last component;
+    // where the very last was a dot, one dot stays to be dropped below, where it still makes
+    // the star before it a DOS star: "* ." lists the names without a dot, "*. " every name.
+    size_t ending = pattern.find_last_not_of(U". ") + 1; // npos + 1 == 0: nothing else
+    if (ending != 0 && ending < pattern.size()) {
+        bool dotlast = pattern.back() == '.';
+        pattern.erase(ending);
+        if (dotlast)
+            pattern += '.';
+    }
+    size_t kept = pattern.find_last_not_of(U'.') + 1;
     // A name made of dots only names a directory, and "." and ".." are entries of their own.
     if (kept == 0)
         return pattern;
@@ -115,21 +128,6 @@ std::u32string translate(const std::u32string &pattern)
     return expression;
 }
 
-// Adds the expression positions reachable without taking a unit, at name position at.
-void takenothing(const std::u32string &expression, const std::u32string &name, size_t at,
-                 std::vector<char> &states)
-{
-    bool end = at == name.size();
-    for (size_t i = 0; i < expression.size(); ++i) {
-        if (!states[i])
-            continue;
-        char32_t e = expression[i];
-        if (e == '*' || e == dosstar || (e == dosqm && (end || name[at] == '.')) ||
-            (e == dosdot && end))
-            states[i + 1] = 1;
-    }
-}
-
 // Whether the ASCII byte strings are equal, letters without regard to case.
 bool sameletters(const char *a, const char *b, size_t length)
 {
@@ -140,72 +138,107 @@ bool sameletters(const char *a, const char *b, size_t length)
     return true;
 }
 
-bool general(const Wildcard &wildcard, const char *text, size_t length)
-{
-    const std::u32string &expression = wildcard.expression;
-    std::u32string &name = wildcard.name;
-    decode(text, length, name);
-    size_t lastdot = name.rfind(U'.');
-    std::vector<char> &states = wildcard.states, &next = wildcard.next;
-    states.assign(expression.size() + 1, 0);
-    next.assign(expression.size() + 1, 0);
+// The matching of one name: a set of positions in the expression, moved along the name one
+// unit at a time, so that time grows with the product of the lengths, never exponentially.
+// A DOS star may take the name's units up to its last dot, that dot included; one entered
+// past the last dot (or in a name without a dot) is free, and takes the rest.
+struct Matching {
+    const std::u32string &expression;
+    const std::u32string &name;
+    size_t lastdot;
+    std::vector<char> &states, &next;
+    static constexpr char present = 1, free = 2;
 
-    // A set of positions in the expression, moved along the name one unit at a time: time
-    // grows with the product of the lengths, never exponentially.
-    states[0] = 1;
-    for (size_t at = 0; at < name.size(); ++at) {
-        takenothing(expression, name, at, states);
-        char32_t c = name[at];
-        char32_t upper = upcase(c);
-        std::fill(next.begin(), next.end(), 0);
+    // Puts position i of the expression in set, reached at name position at.
+    void enter(std::vector<char> &set, size_t i, size_t at) const
+    {
+        bool past = lastdot == std::u32string::npos || at > lastdot;
+        set[i] |=
+            char(present | (i < expression.size() && expression[i] == dosstar && past ? free : 0));
+    }
+
+    // Adds the positions reachable without taking a unit, at name position at.
+    void takenothing(size_t at)
+    {
+        bool end = at == name.size();
         for (size_t i = 0; i < expression.size(); ++i) {
             if (!states[i])
                 continue;
-            switch (expression[i]) {
-            case '*':
-                next[i] = 1;
-                break;
-            case dosstar:
-                if (at != lastdot)
-                    next[i] = 1;
-                break;
-            case dosqm:
-                if (c != '.')
-                    next[i + 1] = 1;
-                break;
-            case dosdot:
-                if (c == '.')
-                    next[i + 1] = 1;
-                break;
-            default:
-                if (expression[i] == upper)
-                    next[i + 1] = 1;
-                break;
+            char32_t e = expression[i];
+            if (e == '*' || e == dosstar || (e == dosqm && (end || name[at] == '.')) ||
+                (e == dosdot && end))
+                enter(states, i + 1, at);
+        }
+    }
+
+    // Moves the set over the unit at name position at; false when nothing is left.
+    bool take(size_t at)
+    {
+        char32_t c = name[at];
+        char32_t upper = upcase(c);
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t i = 0; i < expression.size(); ++i) {
+            if (!states[i])
+                continue;
+            char32_t e = expression[i];
+            bool onward = false;
+            if (e == '*') {
+                next[i] |= present;
+                any = true;
+            } else if (e == dosstar) {
+                if ((states[i] & free) || at <= lastdot) {
+                    next[i] |= states[i];
+                    any = true;
+                }
+            } else if (e == '?') {
+                onward = true;
+            } else if (e == dosqm) {
+                onward = c != '.';
+            } else if (e == dosdot) {
+                onward = c == '.';
+            } else {
+                onward = e == upper;
+            }
+            if (onward) {
+                enter(next, i + 1, at + 1);
+                any = true;
             }
         }
-        if (std::find(next.begin(), next.end(), 1) == next.end())
-            return false;
         states.swap(next);
+        return any;
     }
-    takenothing(expression, name, name.size(), states);
-    return states[expression.size()] != 0;
+};
+
+bool general(const Wildcard &wildcard, const char *text, size_t length)
+{
+    std::u32string &name = wildcard.name;
+    decode(text, length, name);
+    const std::u32string &expression = wildcard.expression;
+    wildcard.states.assign(expression.size() + 1, 0);
+    wildcard.next.assign(expression.size() + 1, 0);
+    Matching m{expression, name, name.rfind(U'.'), wildcard.states, wildcard.next};
+    m.enter(m.states, 0, 0);
+    for (size_t at = 0; at < name.size(); ++at) {
+        m.takenothing(at);
+        if (!m.take(at))
+            return false;
+    }
+    m.takenothing(name.size());
+    return m.states[expression.size()] != 0;
 }
 
 } // namespace
 
-Wildcard wildcompile(const char *pattern)
+// The short cuts for the shapes nearly every pattern has: everything, or a star (plain or
+// DOS) followed by ASCII letters alone.
+static void shape(Wildcard &wildcard)
 {
-    Wildcard wildcard;
-    std::u32string units;
-    decode(pattern, std::strlen(pattern), units);
-    wildcard.expression = translate(units);
     const std::u32string &e = wildcard.expression;
-    // The shapes nearly every pattern has get a short cut: everything, or a star (plain or
-    // DOS) followed by ASCII letters alone.
     bool plain = true;
     for (size_t i = 1; i < e.size(); ++i)
-        plain = plain && e[i] < 0x80 && e[i] != '*' && e[i] != dosstar && e[i] != dosqm &&
-                e[i] != dosdot;
+        plain = plain && e[i] < 0x80 && e[i] != '*' && e[i] != '?' && e[i] != dosstar &&
+                e[i] != dosqm && e[i] != dosdot;
     if (e == U"*") {
         wildcard.shape = Wildcard::everything;
     } else if (!e.empty() && (e[0] == '*' || e[0] == dosstar) && plain) {
@@ -214,6 +247,25 @@ Wildcard wildcompile(const char *pattern)
     } else {
         wildcard.shape = Wildcard::general;
     }
+}
+
+Wildcard wildcompile(const char *pattern)
+{
+    Wildcard wildcard;
+    std::u32string units;
+    decode(pattern, std::strlen(pattern), units);
+    wildcard.expression = translate(units);
+    shape(wildcard);
+    return wildcard;
+}
+
+Wildcard wildexpression(const char *expression)
+{
+    Wildcard wildcard;
+    decode(expression, std::strlen(expression), wildcard.expression);
+    for (char32_t &unit : wildcard.expression)
+        unit = upcase(unit);
+    shape(wildcard);
     return wildcard;
 }
 
@@ -235,9 +287,9 @@ bool wildmatch(const Wildcard &wildcard, const char *name)
         return false;
     if (wildcard.shape == Wildcard::endswith)
         return true;
-    // The DOS star takes what comes before the letters, but never the name's last dot.
+    // The DOS star takes what comes before the letters, up to the name's last dot at most.
     const char *lastdot = std::strrchr(name, '.');
-    return lastdot == nullptr || lastdot >= name + length - tail;
+    return lastdot == nullptr || length == tail || lastdot + 1 >= name + length - tail;
 }
 
 bool wildmatch(const char *pattern, const char *name)
