@@ -76,8 +76,9 @@ void notchanged(std::string path, std::string reason)
 
 void notentered(std::string dir, std::string reason)
 {
-    if (dir == outcome.lastunentered)
+    if (outcome.anyunentered && dir == outcome.lastunentered)
         return;
+    outcome.anyunentered = true;
     outcome.lastunentered = dir;
     ++outcome.unentered;
     if (settings.verbose)
@@ -93,10 +94,11 @@ static std::string counted(long n, const char *one, const char *many)
 
 int endreport()
 {
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !outcome.reportlost) {
-        outcome.reportlost = true;
-        outcome.lostreason = systemerror();
-    }
+    for (FILE *stream : {stdout, stderr})
+        if ((std::fflush(stream) != 0 || std::ferror(stream)) && !outcome.reportlost) {
+            outcome.reportlost = true;
+            outcome.lostreason = systemerror();
+        }
     if (!settings.verbose && (outcome.unchanged != 0 || outcome.unentered != 0)) {
         std::string line;
         if (outcome.unchanged != 0)
@@ -114,7 +116,6 @@ int endreport()
                      "zamtik:the report could not be written: %s; it is incomplete, and the "
                      "files it leaves out may have moved too\n",
                      outcome.lostreason.c_str());
-    std::fflush(stderr);
     bool failed = outcome.unchanged != 0 || outcome.unentered != 0 || outcome.reportlost;
     return failed ? 1 : 0;
 }

@@ -10,7 +10,8 @@ struct RunOutcome {
     long unentered = 0;        // directories that could not be listed
     bool reportlost = false;   // a line could not be written
     std::string lostreason;    // why, as the system said at the first such line
-    std::string lastunentered; // the directory named last as not entered
+    std::string lastunentered; // the directory named last as not entered, if any was
+    bool anyunentered = false;
 };
 
 extern RunOutcome outcome;

@@ -8,47 +8,45 @@
 // Files with one name, nearly all, are never remembered.
 static IdSet shiftedlinks;
 
-// Whether the file that a link leads to is one the walk reaches under its own name too: it
-// is in a directory that this run walks (walked already, or being walked), and the pattern
-// admits its name there. That name shifts it, before or after the link.
-static bool walkreaches(HANDLE file)
+// What the walk does with the file a link leads to.
+enum class Reach {
+    ownname,  // it lies in a directory this run walks, and the pattern admits its name there:
+              // that name shifts it, before or after the link, and reports it
+    linkonly, // no other name of the walk reaches it: the link shifts it
+    unknown,  // it cannot be told (a call failed): shifting it might shift it twice
+};
+
+static Reach reachof(HANDLE file)
 {
     char final[4096];
     DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, 0);
     if (length == 0 || length >= sizeof final)
-        return false;
+        return Reach::unknown;
     std::string dir, name, pattern, ignored;
     dirsplit(final, dir, name);
     dirsplit(settings.afn, ignored, pattern);
-    if (name.empty() || !walkeddir(dir))
-        return false;
+    int walked = walkedstate(dir);
+    if (walked < 0 || name.empty())
+        return Reach::unknown;
+    if (walked == 0)
+        return Reach::linkonly;
     bool admitted = false;
     DirSearch search;
     for (int last = dirfirst(dirslash(dir) + pattern, search, 0); last == 0 && !admitted;
          last = dirnext(search))
         admitted = search.name == name && (search.attrib & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     dirclose(search);
-    return admitted;
-}
-
-// Whether the open file is already shifted, or will be, under another name; linked is set
-// when it has several names and must be remembered once shifted.
-static bool shiftedelsewhere(HANDLE file, DWORD attrib, BY_HANDLE_FILE_INFORMATION &information,
-                             bool &linked)
-{
-    bool known = GetFileInformationByHandle(file, &information);
-    bool throughlink = (attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    linked = known && (information.nNumberOfLinks > 1 || throughlink);
-    if (known && !shiftedlinks.empty() && knownid(shiftedlinks, information))
-        return true;
-    return throughlink && walkreaches(file);
+    if (search.failed)
+        return Reach::unknown;
+    return admitted ? Reach::ownname : Reach::linkonly;
 }
 
 void adjustfile(std::string path, DWORD attrib)
 {
     const char *stage = "CreateFile";
     bool failed = false;
-    std::string reason; // what the system said of a failure, taken at once
+    bool reported = true; // false where another name reports the file
+    std::string reason;   // what the system said of a failure, taken at once
     HANDLE file = CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool opened = file != INVALID_HANDLE_VALUE;
@@ -58,23 +56,32 @@ void adjustfile(std::string path, DWORD attrib)
     } else {
         FILETIME creation, lastaccess, lastwrite;
         BY_HANDLE_FILE_INFORMATION information;
-        bool linked = false;
         stage = "GetFileTime";
+        bool known = false, throughlink = (attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        Reach reach = Reach::linkonly;
         if (!GetFileTime(file, &creation, &lastaccess, &lastwrite)) {
             failed = true;
             reason = systemerror();
-        } else if (!shiftedelsewhere(file, attrib, information, linked)) {
+        } else if ((known = GetFileInformationByHandle(file, &information)) &&
+                   !shiftedlinks.empty() && knownid(shiftedlinks, information)) {
+            // Shifted already under another name: this name carries the shift too.
+        } else if (throughlink && (reach = reachof(file)) == Reach::unknown) {
+            failed = true;
+            reason = systemerror();
+        } else if (reach == Reach::ownname) {
+            reported = false;
+        } else {
             shifttime(lastwrite, settings.minutes);
             stage = "SetFileTime";
             failed = !SetFileTime(file, nullptr, nullptr, &lastwrite);
             if (failed)
                 reason = systemerror();
-            else if (linked)
+            else if (known && (information.nNumberOfLinks > 1 || throughlink))
                 rememberid(shiftedlinks, information);
         }
     }
 
-    if (settings.verbose) {
+    if (settings.verbose && reported) {
         if (failed)
             say(stdout, "zamtik:%s didn't work in %s\n", shown(path).c_str(), stage);
         else

@@ -9,14 +9,19 @@ int findrecurse(std::string afn)
     if (settings.verbose)
         say(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", shown(afn).c_str(), recursion);
     // The pattern's own directory is held and counted as walked for the whole run; deeper
-    // ones are held by the descent that finds them.
+    // ones are held by the descent that finds them. One that exists but cannot be held is
+    // not walked: without its identity a link in the walk could shift a file of it twice.
     HANDLE held = INVALID_HANDLE_VALUE;
     if (recursion == 0) {
         std::string dir, name;
         dirsplit(afn, dir, name);
         held = holddir(dir);
-        if (held != INVALID_HANDLE_VALUE)
+        if (held != INVALID_HANDLE_VALUE) {
             firstvisit(held);
+        } else if (!nothingthere()) {
+            notentered(dirslash(dir), systemerror());
+            return 0;
+        }
     }
     findify(afn);
     if (settings.recurse && !stopasked())

@@ -20,13 +20,13 @@ bool firstvisit(HANDLE dir)
     return GetFileInformationByHandle(dir, &information) && rememberid(walked, information);
 }
 
-bool walkeddir(std::string dir)
+int walkedstate(std::string dir)
 {
     HANDLE held = holddir(dir);
     if (held == INVALID_HANDLE_VALUE)
-        return false;
+        return -1;
     BY_HANDLE_FILE_INFORMATION information;
-    bool known = GetFileInformationByHandle(held, &information) && knownid(walked, information);
+    int state = GetFileInformationByHandle(held, &information) ? knownid(walked, information) : -1;
     CloseHandle(held);
-    return known;
+    return state;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -31,25 +34,48 @@ TEST_F(Links, AFavouritesAlbumMovesEachPhotoOnceInEitherOrder)
     } layouts[] = {{"album", "."}, {".", "favourites"}, {"album", "album/favourites"}};
     for (const Layout &layout : layouts) {
         TempDir tree;
-        std::string photos = tree.at(layout.photos), favourites = tree.at(layout.favourites);
+        std::string album = tree.at(layout.photos), favourites = tree.at(layout.favourites);
         for (const char *sub : {layout.photos, layout.favourites})
             if (std::string(sub) != "." && access(tree.at(sub).c_str(), F_OK) != 0)
                 makedir(tree.at(sub));
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
-            writefile(photos + "/" + name);
-            settimes(photos + "/" + name, atime(), mtime());
+            writefile(album + "/" + name);
+            settimes(album + "/" + name, atime(), mtime());
         }
-        makelink(photos + "/a.jpg", favourites + "/fav-a.jpg");
-        makelink(photos + "/a.jpg", favourites + "/fav-a2.jpg");
-        makelink("a.jpg", photos + "/also-a.jpg");
-        makelink(photos + "/b.jpg", favourites + "/fav-b.jpg");
+        makelink(album + "/a.jpg", favourites + "/fav-a.jpg");
+        makelink(album + "/a.jpg", favourites + "/fav-a2.jpg");
+        makelink("a.jpg", album + "/also-a.jpg");
+        makelink(album + "/b.jpg", favourites + "/fav-b.jpg");
         Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, tree.path());
         EXPECT_EQ(run.status, 0);
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-            EXPECT_EQ(mtimeof(photos + "/" + name), hourlater())
+            EXPECT_EQ(mtimeof(album + "/" + name), hourlater())
                 << layout.favourites << ": " << name;
-        // Every name is reported once: each now carries the shift asked for.
-        EXPECT_EQ(sortedlines(run.out).size(), 7u) << run.out;
+        // Each photo is reported under its own name, and every line names a photo that
+        // moved. A link is reported where it moved its photo or came after the name that
+        // did; a link whose photo the walk reaches under its own name later leaves the
+        // report to that name.
+        std::set<std::string> named;
+        for (const auto &line : sortedlines(run.out)) {
+            char resolved[PATH_MAX];
+            std::string path = tree.at(line.substr(7, line.size() - 8));
+            ASSERT_NE(realpath(path.c_str(), resolved), nullptr) << line;
+            named.insert(resolved);
+        }
+        std::set<std::string> photos;
+        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            char resolved[PATH_MAX];
+            ASSERT_NE(realpath((album + "/" + name).c_str(), resolved), nullptr);
+            photos.insert(resolved);
+            EXPECT_NE(
+                run.out.find(
+                    std::string("zamtik:") +
+                    (std::string(layout.photos) == "." ? "" : std::string(layout.photos) + "/") +
+                    name + "\n"),
+                std::string::npos)
+                << run.out;
+        }
+        EXPECT_EQ(named, photos) << run.out;
     }
 }
 
@@ -83,9 +109,9 @@ TEST_F(Links, ALinkToAFileThePatternLeavesOutMovesIt)
     EXPECT_EQ(run.status, 0);
     for (const char *name : {"photo.jpeg", ".hidden.jpg", "plain.jpg"})
         EXPECT_EQ(mtimeof(dir.at(name)), hourlater()) << name;
+    // q.jpg leaves plain.jpg to its own name, which reports it.
     EXPECT_EQ(sortedlines(run.out),
-              sortedlines("zamtik:p.jpg\nzamtik:p2.jpg\nzamtik:h.jpg\nzamtik:plain.jpg\n"
-                          "zamtik:q.jpg\n"));
+              sortedlines("zamtik:p.jpg\nzamtik:p2.jpg\nzamtik:h.jpg\nzamtik:plain.jpg\n"));
 }
 
 } // namespace

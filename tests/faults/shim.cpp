@@ -7,9 +7,22 @@
 //   NAME:after:OTHER     right after NAME is first opened, rename OTHER over it
 // NAME is the last component of the path being opened; paths in the actions are relative to
 // the directory the path is relative to (OTHER) or to the current directory (DIR).
+//
+// Or it fails one call, counted, named by ZAMTIK_FAIL=KIND:N:ERRNO: the Nth call of the kind
+// returns the error ERRNO (a number), and the kind and N are written to the file
+// ZAMTIK_FAILED, so that a test knows the run got that far. The kinds:
+//   listing   openat of a directory to list it     getdents   reading a listing
+//   open      openat of a path handle (O_PATH)      status     statx of a handle
+//   settime   utimensat                             readback   statx that asks the file
+//                                                               system itself (FORCE_SYNC)
+//   close     close                                 output     fwrite or fflush of
+//                                                               standard output or error
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,6 +34,53 @@ namespace
 {
 
 bool done = false;
+
+// The next function of the name after this library: the real one.
+template <typename Function>
+Function real(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Whether this call of kind is the one ZAMTIK_FAIL names; if so errno is set to its error.
+bool failing(const char *kind)
+{
+    struct Plan {
+        std::string kind;
+        long n = 0;
+        int error = 0;
+        long seen = 0;
+        bool read = false;
+    };
+    static Plan plan;
+    if (!plan.read) {
+        plan.read = true;
+        if (const char *spec = std::getenv("ZAMTIK_FAIL")) {
+            std::string text = spec;
+            size_t a = text.find(':'), b = text.rfind(':');
+            if (a != std::string::npos && b > a) {
+                plan.kind = text.substr(0, a);
+                plan.n = std::atol(text.c_str() + a + 1);
+                plan.error = std::atoi(text.c_str() + b + 1);
+            }
+        }
+    }
+    if (plan.kind != kind || ++plan.seen != plan.n)
+        return false;
+    if (const char *marker = std::getenv("ZAMTIK_FAILED")) {
+        using Open = int (*)(int, const char *, int, ...);
+        using Close = int (*)(int);
+        int fd = real<Open>("openat")(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            std::string line = plan.kind + " " + std::to_string(plan.n) + "\n";
+            ssize_t ignored = write(fd, line.data(), line.size());
+            (void)ignored;
+            real<Close>("close")(fd);
+        }
+    }
+    errno = plan.error;
+    return true;
+}
 
 std::string lastcomponent(const char *path)
 {
@@ -44,6 +104,8 @@ int realopenat(int dirfd, const char *path, int flags, mode_t mode)
 
 int faultyopenat(int dirfd, const char *path, int flags, mode_t mode)
 {
+    if ((flags & O_PATH) != 0 ? failing("open") : (flags & O_DIRECTORY) != 0 && failing("listing"))
+        return -1;
     const char *spec = std::getenv("ZAMTIK_FAULT");
     if (done || spec == nullptr || path == nullptr)
         return realopenat(dirfd, path, flags, mode);
@@ -95,3 +157,48 @@ extern "C" int openat(int dirfd, const char *path, int flags, ...)
 // The same entry under its large-file name.
 extern "C" int openat64(int dirfd, const char *path, int flags, ...)
     __attribute__((alias("openat")));
+
+extern "C" ssize_t getdents64(int fd, void *buffer, size_t size)
+{
+    if (failing("getdents"))
+        return -1;
+    return real<ssize_t (*)(int, void *, size_t)>("getdents64")(fd, buffer, size);
+}
+
+extern "C" int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *out)
+{
+    if (failing((flags & AT_STATX_FORCE_SYNC) != 0 ? "readback" : "status"))
+        return -1;
+    return real<int (*)(int, const char *, int, unsigned, struct statx *)>("statx")(
+        dirfd, path, flags, mask, out);
+}
+
+extern "C" int utimensat(int dirfd, const char *path, const struct timespec times[2], int flags)
+{
+    if (failing("settime"))
+        return -1;
+    return real<int (*)(int, const char *, const struct timespec *, int)>("utimensat")(
+        dirfd, path, times, flags);
+}
+
+extern "C" int close(int fd)
+{
+    // The descriptor is closed all the same, as Linux closes it whatever close returns.
+    int result = real<int (*)(int)>("close")(fd);
+    return failing("close") ? -1 : result;
+}
+
+extern "C" size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
+{
+    if ((stream == stdout || stream == stderr) && failing("output"))
+        return 0;
+    return real<size_t (*)(const void *, size_t, size_t, FILE *)>("fwrite")(data, size, count,
+                                                                           stream);
+}
+
+extern "C" int fflush(FILE *stream)
+{
+    if ((stream == stdout || stream == stderr) && failing("output"))
+        return EOF;
+    return real<int (*)(FILE *)>("fflush")(stream);
+}

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -35,7 +34,7 @@ const dirent64 *readentry(Search &search)
             search.ended = true;
             return nullptr;
         }
-        long got = syscall(SYS_getdents64, search.fd, search.entries, sizeof search.entries);
+        ssize_t got = getdents64(search.fd, search.entries, sizeof search.entries);
         ++search.reads;
         search.ended = got == 0;
         if (got <= 0)
