@@ -67,13 +67,6 @@ timespec fromstatx(const statx_timestamp &t)
     return time;
 }
 
-// Every common file system holds times from 1980 (FAT, in local time: from 2 January in
-// UTC, whatever the zone) to early 2038 (32-bit seconds).
-bool heldeverywhere(const timespec &time)
-{
-    return time.tv_sec >= 315619200 && time.tv_sec <= INT32_MAX;
-}
-
 // The handle's file's last-write time now, asked of the file system itself (FUSE: of the
 // program behind the mount, not of the kernel's memory of its last answer).
 bool readback(const File *file, timespec &lastwrite)
@@ -249,31 +242,20 @@ BOOL SetFileTime(HANDLE handle, const FILETIME *creation, const FILETIME *lastac
         errno = EINVAL;
         return FALSE;
     }
-    if (file->keeping == Keeping::refused) {
-        errno = ENOTSUP;
-        return FALSE;
-    }
-
     timespec wanted = totimespec(*lastwrite, file->lastwrite.tv_nsec % 100);
-    bool common = heldeverywhere(wanted);
-    bool cached = file->keeping == Keeping::cached;
-    if (cached && !common) {
-        errno = ERANGE;
+    WritePlan plan = planwrite(file->keeping, wanted);
+    if (plan.refusal != 0) {
+        errno = plan.refusal;
         return FALSE;
     }
-    // Through FUSE both times go in one call: a program behind the mount may take "leave
-    // the access time" for "now" (sshfs), or drop a write of the last-write time alone.
-    timespec times[2] = {cached ? file->lastaccess : timespec{0, UTIME_OMIT}, wanted};
+    timespec times[2] = {plan.bothtimes ? file->lastaccess : timespec{0, UTIME_OMIT}, wanted};
     if (!writetimes(file, times))
         return FALSE;
 
     timespec stored = wanted;
-    if ((file->keeping != Keeping::asgiven || !common) &&
-        (!readback(file, stored) || !keptas(stored, wanted))) {
-        // exFAT and FAT through FUSE drop a write of the last-write time alone and keep one
-        // that gives both times: the access time goes along as it was read at the open.
+    if (plan.readback && (!readback(file, stored) || !keptas(stored, wanted))) {
         times[0] = file->lastaccess;
-        if (cached || !writetimes(file, times) || !readback(file, stored) ||
+        if (!plan.retryboth || !writetimes(file, times) || !readback(file, stored) ||
             !keptas(stored, wanted)) {
             // The file system cannot hold the time: the file keeps the one it had.
             times[1] = file->lastwrite;

@@ -1,6 +1,7 @@
 // Helpers shared by the POSIX implementation of the Win32 calls; not seen by the logic.
 #pragma once
 
+#include "trust.h"
 #include "win32.h"
 
 #include <cstddef>
@@ -47,22 +48,6 @@ bool tofiletime(const timespec &time, FILETIME &filetime);
 // A FILETIME (top bit clear) as a system time, with nanoseconds added below its 100 ns steps.
 timespec totimespec(const FILETIME &filetime, long extrananoseconds);
 
-// How far a file system's answer to a write of a time can be taken.
-enum class Keeping {
-    // ext2/3/4, xfs, btrfs, tmpfs: a time is stored as given; one the file system cannot
-    // hold is clamped or cut where the kernel writes it, and shows so when read back.
-    asgiven,
-    // Another of the kernel's file systems: what it stored shows when read back.
-    readback,
-    // FUSE: the program behind the mount may answer from its memory with a time that it
-    // never stores (exFAT through FUSE does so past 2107 and before 1980); only a time that
-    // every file system holds is written, with both times in one call, and read back.
-    cached,
-    // A mount whose program shows a time written through it but never sends it on to where
-    // the files are kept (davfs2): no read-back can see the loss, so nothing is written.
-    refused,
-};
-
 // The file system a file or directory is on: its device, how it keeps times, and whether
 // it was mounted read-only.
 struct Volume {
@@ -73,15 +58,6 @@ struct Volume {
 
 // What is known of the file system of the open file or directory fd.
 Volume volumeof(int fd);
-
-// How a mount of this type and source, as the mount table gives them, keeps times; for a
-// FUSE mount's magic number, which alone cannot tell the programs behind FUSE apart.
-Keeping fusekeeping(const std::string &type, const std::string &source);
-
-// Whether a time read back after writing wanted is wanted as the file system keeps it: the
-// same, or wanted cut to a step that some file system keeps (1 us for encfs, whole seconds
-// for SFTP, 2 s for FAT, ...), which still moved the file by the shift.
-bool keptas(const timespec &stored, const timespec &wanted);
 
 // Directories the process holds open: the listings, and directory handles. A path that
 // names an entry of one of them (its directory part as the logic wrote it, then a name) is

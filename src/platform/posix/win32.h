@@ -68,6 +68,11 @@ struct WIN32_FIND_DATAA {
     char cFileName[4096];
 };
 
+// Opens path relative to whichever directory the process holds open for its directory part:
+// the listing that just yielded its last component (taken by its name as listed, "\" and
+// all), or a held directory handle. With none open for it, the path is read from the
+// current directory, or from the root, with "\" as a separator like "/". So the logic opens
+// the very file a listing yielded, whatever its path names meanwhile.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void *security, DWORD disposition,
                    DWORD flags, HANDLE templatefile);
 BOOL GetFileTime(HANDLE file, FILETIME *creation, FILETIME *lastaccess, FILETIME *lastwrite);
