@@ -159,7 +159,7 @@ const Kind kinds[] = {
      .takes6100 = true,
      .start = "mkdir \"$work/layers\" && mount -t tmpfs -o size=64m zamtik \"$work/layers\" && "
               "mkdir \"$work/layers/lower\" \"$work/layers/upper\" \"$work/layers/work\"",
-     .stop = "umount \"$work/layers\""},
+     .stop = "umount \"$work/layers\" || umount -l \"$work/layers\""},
     // Read-only file systems: an image made from a directory with one file.
     {.name = "squashfs",
      .tool = "mksquashfs",
@@ -299,22 +299,49 @@ class Mounted : public testing::TestWithParam<Kind>
         if (std::string(GetParam().name) == "tmpfs")
             return; // what it has in memory is all it keeps
         std::string out;
-        ASSERT_EQ(sh("umount \"" + mnt + "\"", out), 0) << out;
+        mounted = !unmount(mnt, out);
+        ASSERT_FALSE(mounted) << out;
         mounted = sh(vars + " && " + GetParam().mount, out) == 0;
         ASSERT_TRUE(mounted) << out;
     }
 
+    // Unmounts path. A mount that a process still uses (a Wine server that has not yet let
+    // go of the directory a run started in) is busy for a moment: tried again for a few
+    // seconds, then detached lazily, so that no mount is left behind. False, with what
+    // umount said, when the mount is still there after all that.
+    static bool unmount(const std::string &path, std::string &out)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (sh("umount \"" + path + "\"", out) == 0)
+                return true;
+            if (out.find("busy") == std::string::npos)
+                break;
+            usleep(100000);
+        }
+        std::string lazy;
+        sh("umount -l \"" + path + "\"", lazy);
+        out += lazy;
+        return sh("mountpoint -q \"" + path + "\"", lazy) != 0;
+    }
+
+    // Everything the test set up is taken down, also when it failed; a mount or a loop
+    // device that cannot be taken down fails the test, loudly.
     void TearDown() override
     {
         std::string out;
         if (mounted) {
-            EXPECT_EQ(sh("umount \"" + mnt + "\"", out), 0) << out;
+            EXPECT_TRUE(unmount(mnt, out)) << "the mount at " << mnt << " is left behind: " << out;
         }
         if (started && *GetParam().stop != '\0') {
             EXPECT_EQ(sh(vars + " && " + GetParam().stop, out), 0) << out;
         }
-        if (!loop.empty())
-            sh("losetup -d \"" + loop + "\"", out);
+        if (!loop.empty()) {
+            for (int attempt = 0; attempt < 50 && sh("losetup -d \"" + loop + "\"", out) != 0;
+                 ++attempt)
+                usleep(100000);
+            EXPECT_NE(sh("losetup \"" + loop + "\"", out), 0)
+                << "the loop device " << loop << " is left behind";
+        }
     }
 
     // Where a file's times are made and read: in the store behind the mount, where the

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the Wine prefix that the Windows build runs in, puts a copy of the program there, and
-# keeps a wineserver alive for the test run ("start"); or stops it ("stop"). Wine is never
-# run as root: as root, the prefix belongs to "nobody", who runs the program.
+# keeps a wineserver alive for the test run ("start"); or stops it and removes the prefix,
+# some 700 MB ("stop"). Wine is never run as root: as root, the prefix belongs to "nobody",
+# who runs the program.
 #   prefix.sh start WINE64 PREFIX ZAMTIK.EXE
 #   prefix.sh stop WINE64 PREFIX
 set -eu
@@ -32,5 +33,7 @@ start)
   ;;
 stop)
   as "$wineserver" -k || true
+  as "$wineserver" -w 2>/dev/null || true
+  rm -rf "$prefix" "$prefix.log"
   ;;
 esac
