@@ -186,6 +186,8 @@ TEST(WindowsResults, WinesFindFirstFileWildcardTable)
         EXPECT_TRUE(missed.empty()) << "\"" << c.pattern << "\" misses " << join(missed);
     }
     // Nearly every case is judged; the rest are names Windows lists by their short names.
+    std::printf("%d pattern-name pairs judged, %d listed by Windows by a short name\n", judged,
+                byshortname);
     EXPECT_GT(judged, 1000);
     EXPECT_LT(byshortname, 60);
 }
