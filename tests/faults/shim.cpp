@@ -193,7 +193,7 @@ extern "C" size_t fwrite(const void *data, size_t size, size_t count, FILE *stre
     if ((stream == stdout || stream == stderr) && failing("output"))
         return 0;
     return real<size_t (*)(const void *, size_t, size_t, FILE *)>("fwrite")(data, size, count,
-                                                                           stream);
+                                                                            stream);
 }
 
 extern "C" int fflush(FILE *stream)
