@@ -390,13 +390,26 @@ timespec cut(timespec t, long step)
 class FileSystem : public Mounted
 {
   protected:
+    // Whether the test at hand is the one named: a test that does not apply to a kind says
+    // so before anything is made or mounted for it.
+    static bool running(const char *test)
+    {
+        return std::string(testing::UnitTest::GetInstance()->current_test_info()->name())
+                   .rfind(std::string(test) + "/", 0) == 0;
+    }
+
     void SetUp() override
     {
+        const Kind &kind = GetParam();
         if (windowsbuild())
             GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
+        if (kind.readonly)
+            GTEST_SKIP() << kind.name << " is read-only: see NothingIsWrittenAndTheRunSaysWhy";
+        if (kind.refused && running("StoresATimeExactlyOrReportsItAndLeavesTheFile"))
+            GTEST_SKIP() << kind.name << " keeps no time written: ShiftsExactlyAndBack shows it";
+        if (!kind.permissions && running("RefusesAReadOnlyFile"))
+            GTEST_SKIP() << kind.name << " has no permission bits: no file is read-only";
         Mounted::SetUp();
-        if (!IsSkipped() && GetParam().readonly)
-            GTEST_SKIP() << GetParam().name << " is read-only: see NothingIsWritten";
     }
 };
 
@@ -429,8 +442,6 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
 
 TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
 {
-    if (GetParam().refused)
-        GTEST_SKIP() << GetParam().name << " keeps no time written: ShiftsExactlyAndBack shows it";
     // From 2020: back about 320 years to 1700, and forward by the largest shift, to 6103.
     struct Case {
         const char *minutes;
@@ -455,8 +466,6 @@ TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
 
 TEST_P(FileSystem, RefusesAReadOnlyFile)
 {
-    if (!GetParam().permissions)
-        GTEST_SKIP() << GetParam().name << " has no permission bits: no file is read-only";
     timespec stored = file("ro.jpg");
     makemode(at("ro.jpg"), 0444);
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
