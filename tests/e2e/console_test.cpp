@@ -16,18 +16,13 @@ namespace
 {
 
 // Runs a shell command; what it printed.
-std::string shell(const std::string &command, int *status = nullptr)
+// Runs a shell command; what it printed, standard error too.
+std::string run(const std::string &command, int *status = nullptr)
 {
     std::string out;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, got);
-    int result = pclose(pipe);
+    int result = shell(command + " 2>&1", out);
     if (status != nullptr)
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        *status = result;
     return out;
 }
 
@@ -45,7 +40,7 @@ class Terminal
     {
         int status = 0;
         std::string out =
-            shell("tmux -u new-session -d -s " + name + " -x 150 -y 50 '" + command + "'", &status);
+            run("tmux -u new-session -d -s " + name + " -x 150 -y 50 '" + command + "'", &status);
         started = status == 0;
         if (!started)
             ADD_FAILURE() << "tmux did not start: " << out;
@@ -53,16 +48,16 @@ class Terminal
     ~Terminal()
     {
         if (started)
-            shell("tmux kill-session -t " + name);
+            run("tmux kill-session -t " + name);
     }
     void type(const std::string &keys)
     {
-        shell("tmux send-keys -t " + name + " -l '" + keys + "' && tmux send-keys -t " + name +
-              " Enter");
+        run("tmux send-keys -t " + name + " -l '" + keys + "' && tmux send-keys -t " + name +
+            " Enter");
     }
     std::string screen()
     {
-        return shell("tmux capture-pane -p -t " + name);
+        return run("tmux capture-pane -p -t " + name);
     }
     // Waits up to thirty seconds for the screen to show every one of texts.
     bool shows(const std::vector<std::string> &texts)
@@ -92,7 +87,7 @@ TEST_F(Console, ShowsNamesAsTheConsoleShowsThem)
     if (!windowsbuild())
         GTEST_SKIP() << "a Windows console: the Wine suite runs this test";
     int status = 0;
-    shell("command -v tmux", &status);
+    run("command -v tmux", &status);
     if (status != 0)
         GTEST_SKIP() << "tmux is not installed: no terminal to run Wine's console in";
     const std::vector<std::string> names = {"ÉTÉ.JPG", "東京タワー.JPG", "Ωmega.jpg", "дом.jpg",

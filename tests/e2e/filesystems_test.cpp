@@ -23,15 +23,7 @@ namespace
 // background must not keep its output open.
 int sh(const std::string &command, std::string &out)
 {
-    out.clear();
-    FILE *pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shell("{ " + command + "; } 2>&1", out);
 }
 
 struct Kind {

@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include <cstdio>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -123,4 +126,17 @@ bool fsholds(const std::string &path, const timespec &write)
     bool held = mtimeof(probe) == write;
     unlink(probe.c_str());
     return held;
+}
+
+int shell(const std::string &command, std::string &out)
+{
+    out.clear();
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[65536];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -45,5 +45,9 @@ void settimes(const std::string &path, const timespec &access, const timespec &w
 timespec mtimeof(const std::string &path);
 timespec atimeof(const std::string &path);
 
+// Runs command with /bin/sh; its exit status (-1 when it did not exit), and its standard
+// output in out (add "2>&1" to the command to have standard error there too).
+int shell(const std::string &command, std::string &out);
+
 // Whether the file system at path stores this last-write time as given.
 bool fsholds(const std::string &path, const timespec &write);

@@ -2,6 +2,7 @@
 // Windows passes, gathered from public test suites that run on Windows. Wine's results are
 // not the measure here: Wine's tests state what Windows does, and Wine is judged by them too.
 #include "platform/posix/posix.h"
+#include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -433,36 +434,22 @@ TEST(WindowsResults, ReactOSFindFileRewritingTable)
     }
 }
 
-// Runs a shell command; its status, and what it printed on standard output in out.
-int run(const std::string &command, std::string &out)
-{
-    out.clear();
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[65536];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(WindowsResults, TheCaseTableIsTheOneAnNtfsVolumeCarries)
 {
     // mkntfs writes the $UpCase file that Windows writes (ntfs-3g records it so), and
     // Windows compares names on NTFS by the table of the volume: 65,536 units, each upcased.
     std::string out;
-    if (run("command -v mkntfs ntfscat >/dev/null 2>&1", out) != 0)
+    if (shell("command -v mkntfs ntfscat >/dev/null 2>&1", out) != 0)
         GTEST_SKIP() << "mkntfs and ntfscat (ntfs-3g) are not installed: no volume to compare "
                         "the table with";
     char dir[] = "/tmp/zamtik-upcase-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string image = std::string(dir) + "/ntfs.img";
     std::string ignored;
-    int made = run("truncate -s 8M " + image + " && mkntfs -q -F -f " + image + " >/dev/null 2>&1",
-                   ignored);
-    int read = made == 0 ? run("ntfscat " + image + " '$UpCase' 2>/dev/null", out) : -1;
-    run("rm -rf " + std::string(dir), ignored);
+    int made = shell(
+        "truncate -s 8M " + image + " && mkntfs -q -F -f " + image + " >/dev/null 2>&1", ignored);
+    int read = made == 0 ? shell("ntfscat " + image + " '$UpCase' 2>/dev/null", out) : -1;
+    shell("rm -rf " + std::string(dir), ignored);
     ASSERT_EQ(made, 0) << "mkntfs could not make a volume";
     ASSERT_EQ(read, 0) << "ntfscat could not read $UpCase";
     ASSERT_EQ(out.size(), 65536u * 2);
