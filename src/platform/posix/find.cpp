@@ -148,8 +148,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
         std::memcpy(search->entries, through->replay.data(), search->filled);
         through->replay.clear();
     }
-    // Listed through a held directory: its file system is known already.
-    if (through != nullptr && through->volumeknown) {
+    // Listed through a held directory: its file system is learned once, for the handle and
+    // its listings, and the directories held from them on the same device take it over.
+    if (through != nullptr) {
+        if (!through->volumeknown) {
+            through->volume = volumeof(through->fd);
+            through->volumeknown = true;
+        }
         search->held.volume = through->volume;
         search->held.volumeknown = true;
     }

@@ -39,9 +39,9 @@ static bool isseparator(char c)
 // listing just yielded, taken as listed (a "\\" in it is part of the name), any other name
 // without a separator (copied into room), or with nothing the held directory itself, ".";
 // a directory's path may end in one separator. nullptr for none.
-static const char *namein(const Held &held, const char *rest, char *room, size_t size)
+static const char *namein(const Held &held, const char *rest, size_t length, char *room,
+                          size_t size)
 {
-    size_t length = std::strlen(rest);
     if (length == 0)
         return ".";
     if (isseparator(rest[length - 1]) && --length == 0)
@@ -59,10 +59,12 @@ static const char *namein(const Held &held, const char *rest, char *room, size_t
 
 bool placeof(const char *path, char *room, size_t size, Place &place)
 {
+    size_t length = std::strlen(path);
     for (Held *held = newest; held != nullptr; held = held->outer) {
-        if (std::strncmp(path, held->typed.c_str(), held->typed.size()) != 0)
+        size_t typed = held->typed.size();
+        if (typed > length || std::memcmp(path, held->typed.data(), typed) != 0)
             continue;
-        if (const char *name = namein(*held, path + held->typed.size(), room, size)) {
+        if (const char *name = namein(*held, path + typed, length - typed, room, size)) {
             place = {held->fd, name, held};
             return true;
         }
