@@ -3,7 +3,6 @@
 #include "cli/settings.h"
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <cstdarg>
 
 RunOutcome outcome;
@@ -76,9 +75,8 @@ void notchanged(std::string path, std::string reason)
 
 void notentered(std::string dir, std::string reason)
 {
-    if (outcome.anyunentered && dir == outcome.lastunentered)
+    if (outcome.unentered != 0 && dir == outcome.lastunentered)
         return;
-    outcome.anyunentered = true;
     outcome.lastunentered = dir;
     ++outcome.unentered;
     if (settings.verbose)

@@ -11,7 +11,6 @@ struct RunOutcome {
     bool reportlost = false;   // a line could not be written
     std::string lostreason;    // why, as the system said at the first such line
     std::string lastunentered; // the directory named last as not entered, if any was
-    bool anyunentered = false;
 };
 
 extern RunOutcome outcome;

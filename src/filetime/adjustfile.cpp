@@ -25,18 +25,24 @@ static Reach reachof(HANDLE file)
     std::string dir, name, pattern, ignored;
     dirsplit(final, dir, name);
     dirsplit(settings.afn, ignored, pattern);
-    int walked = walkedstate(dir);
-    if (walked < 0 || name.empty())
+    if (name.empty())
         return Reach::unknown;
-    if (walked == 0)
-        return Reach::linkonly;
+    // Held while it is asked about and listed, so that the directory listed is the one found
+    // walked.
+    HANDLE held = holddir(dir);
+    if (held == INVALID_HANDLE_VALUE)
+        return Reach::unknown;
+    int walked = walkedstate(held);
     bool admitted = false;
     DirSearch search;
-    for (int last = dirfirst(dirslash(dir) + pattern, search, 0); last == 0 && !admitted;
-         last = dirnext(search))
-        admitted = search.name == name && (search.attrib & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    dirclose(search);
-    if (search.failed)
+    if (walked > 0) {
+        for (int last = dirfirst(dirslash(dir) + pattern, search, 0); last == 0 && !admitted;
+             last = dirnext(search))
+            admitted = search.name == name && (search.attrib & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        dirclose(search);
+    }
+    CloseHandle(held);
+    if (walked < 0 || search.failed)
         return Reach::unknown;
     return admitted ? Reach::ownname : Reach::linkonly;
 }

@@ -27,9 +27,9 @@ HANDLE holddir(std::string dir);
 // after that, and when what it is cannot be told.
 bool firstvisit(HANDLE dir);
 
-// Whether the directory dir is one this run has walked or is walking: 1 if so, 0 if not,
+// Whether the held directory is one this run has walked or is walking: 1 if so, 0 if not,
 // -1 when it cannot be told.
-int walkedstate(std::string dir);
+int walkedstate(HANDLE dir);
 
 // Splits a path into its directory part (with a trailing separator where it has one) and its
 // name part; "\\" and "/" both separate. path and name may be the same string.

@@ -20,13 +20,8 @@ bool firstvisit(HANDLE dir)
     return GetFileInformationByHandle(dir, &information) && rememberid(walked, information);
 }
 
-int walkedstate(std::string dir)
+int walkedstate(HANDLE dir)
 {
-    HANDLE held = holddir(dir);
-    if (held == INVALID_HANDLE_VALUE)
-        return -1;
     BY_HANDLE_FILE_INFORMATION information;
-    int state = GetFileInformationByHandle(held, &information) ? knownid(walked, information) : -1;
-    CloseHandle(held);
-    return state;
+    return GetFileInformationByHandle(dir, &information) ? knownid(walked, information) : -1;
 }

@@ -135,13 +135,9 @@ File *openhandle(const char *path, bool forwriting)
     if (forwriting) {
         // The listing knows its directory's file system; a file elsewhere (reached through a
         // link, or a mount point) is asked itself.
-        Held *held = place.held;
-        if (held != nullptr && !held->volumeknown) {
-            held->volume = volumeof(held->fd);
-            held->volumeknown = true;
-        }
-        Volume volume =
-            held != nullptr && held->volume.device == device ? held->volume : volumeof(fd);
+        Volume volume = place.held != nullptr ? volumeofheld(*place.held) : volumeof(fd);
+        if (volume.device != device)
+            volume = volumeof(fd);
         keeping = volume.keeping;
         // Only regular files. One without a write permission bit is read-only, which Windows
         // refuses to open for writing even to an administrator, as it is refused here to

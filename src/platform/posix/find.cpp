@@ -15,10 +15,10 @@ namespace
 
 struct Search {
     int fd = -1;         // the directory, read with getdents64 into entries; -1 in a replay
-    int dirfd = -1;      // the directory, to look entries up in
     Held *through;       // the held directory the listing lists, if it lists one
     Wildcard pattern;    // the last component of the pattern, matched against each name
-    Held held;           // the directory, held while the listing is open
+    Held held;           // the directory, held while the listing is open (its fd is the
+                         // one entries are looked up in)
     bool replay = false; // the entries are those of the held directory's last listing
     int reads = 0;       // how often the directory was read
     bool ended = false;  // read to its end
@@ -137,10 +137,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
     // Default-initialised: the room for the entries is not cleared first.
     Search *search = new Search;
     search->fd = fd;
-    search->dirfd = fd >= 0 ? fd : through->fd;
     search->through = through;
     search->pattern = wildcompile(name);
-    search->held = {search->dirfd, typed, nullptr, {}, false, nullptr};
+    search->held = {fd >= 0 ? fd : through->fd, typed, nullptr, {}, false, nullptr};
     if (fd < 0) {
         // The directory was read to its end just before: its entries are read again.
         search->replay = true;
@@ -151,11 +150,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
     // Listed through a held directory: its file system is learned once, for the handle and
     // its listings, and the directories held from them on the same device take it over.
     if (through != nullptr) {
-        if (!through->volumeknown) {
-            through->volume = volumeof(through->fd);
-            through->volumeknown = true;
-        }
-        search->held.volume = through->volume;
+        search->held.volume = volumeofheld(*through);
         search->held.volumeknown = true;
     }
     hold(search->held);
@@ -179,7 +174,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
         size_t length = std::strlen(found->d_name);
         if (length >= sizeof entry->cFileName)
             continue; // no file system has such names: never cut one
-        entry->dwFileAttributes = attributes(search->dirfd, found);
+        entry->dwFileAttributes = attributes(search->held.fd, found);
         std::memcpy(entry->cFileName, found->d_name, length + 1);
         search->held.entry = found->d_name;
         return TRUE;

@@ -22,6 +22,15 @@ void release(Held &held)
         }
 }
 
+const Volume &volumeofheld(Held &held)
+{
+    if (!held.volumeknown) {
+        held.volume = volumeof(held.fd);
+        held.volumeknown = true;
+    }
+    return held.volume;
+}
+
 bool isheld(const Held *held)
 {
     for (const Held *h = newest; h != nullptr; h = h->outer)

@@ -69,9 +69,9 @@ struct Held {
     std::string typed; // the path as the logic wrote it, up to and including its last
                        // separator; "" for the current directory
     const char *entry; // for a listing, the name of the entry it yielded last
-    Volume volume;     // learned at the first file opened through it
-    bool volumeknown;
-    Held *outer; // held before this one, still held
+    Volume volume;     // learned once, when first asked for (volumeofheld), or taken over
+    bool volumeknown;  // from the directory it was found in
+    Held *outer;       // held before this one, still held
     // A directory handle: the entries of the listing of its directory that was read to its
     // end last, as getdents64 gave them, for the next listing of it to read again instead
     // of the directory (a walk lists each directory twice, one right after the other).
@@ -80,6 +80,8 @@ struct Held {
 void hold(Held &held);
 void release(Held &held);
 bool isheld(const Held *held);
+// What is known of the file system of the held directory, learned at the first call.
+const Volume &volumeofheld(Held &held);
 
 // Where to open path from: a held directory's descriptor with name set to the entry in it,
 // or AT_FDCWD with the path made a POSIX path in room (false when it does not fit).

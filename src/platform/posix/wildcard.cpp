@@ -289,7 +289,7 @@ bool wildmatch(const Wildcard &wildcard, const char *name)
         return true;
     // The DOS star takes what comes before the letters, up to the name's last dot at most.
     const char *lastdot = std::strrchr(name, '.');
-    return lastdot == nullptr || length == tail || lastdot + 1 >= name + length - tail;
+    return lastdot == nullptr || lastdot + 1 >= name + length - tail;
 }
 
 bool wildmatch(const char *pattern, const char *name)
