@@ -5,9 +5,11 @@
 // hold, or a mount that keeps none, is reported and the file left as it was; read-only
 // files are refused where there are permission bits. Needs root, loop devices and FUSE;
 // where a file system cannot be made, its tests say why they are skipped.
+#include "kernels.h"
 #include "run.h"
 #include "support/fixture.h"
 #include "tree.h"
+#include "watch.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +534,49 @@ TEST_P(Overlay, CopiesUpWhatItShiftsAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, Overlay, testing::Values(*kind("overlayfs")), kindname);
+
+// On an older kernel (no path descriptor for utimensat, no statx, or neither) a shift is as
+// exact on the store as on a new one, a time the store cannot hold is refused the same, and
+// no file is opened: through FUSE, where the read-back must ask the program behind the
+// mount, and on ext4, whose times before 1980 are read back.
+using OnAnOlderKernel = Mounted;
+
+TEST_P(OnAnOlderKernel, ShiftsExactlyWithoutOpeningAFile)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "the Linux build's calls are what an older kernel lacks";
+    const Kind &kind = GetParam();
+    for (const Kernel &kernel : oldkernels) {
+        timespec stored = file("a.jpg");
+        Outcome run;
+        auto seen = watchedevents({mnt}, [&] {
+            run = zamtik({"a.jpg", "-m60", "-v"}, mnt, onoldkernel(kernel.options));
+        });
+        EXPECT_EQ(run.status, 0) << kernel.name << run.err;
+        EXPECT_EQ(run.out, "zamtik:a.jpg\n") << kernel.name;
+        EXPECT_EQ(firstopened(seen, {at("a.jpg")}), "") << kernel.name;
+        remount();
+        EXPECT_EQ(mtimeof(kept("a.jpg")), cut(later(stored, 60), kind.step)) << kernel.name;
+
+        // 1971, held by ext4 and read back there; refused through FUSE, which is trusted
+        // with no time before 1980. And 1700, held by neither.
+        for (long long minutes : {-26000000LL, -168000000LL}) {
+            stored = file("f");
+            bool holds = minutes == -26000000LL && std::string(kind.name) == "ext4";
+            run = zamtik({"f", numbered("-m", minutes), "-v"}, mnt, onoldkernel(kernel.options));
+            EXPECT_EQ(run.out, holds ? "zamtik:f\n" : "zamtik:f didn't work in SetFileTime\n")
+                << kernel.name << " " << minutes << run.err;
+            remount();
+            EXPECT_EQ(mtimeof(kept("f")), holds ? later(stored, minutes) : stored)
+                << kernel.name << " " << minutes;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, OnAnOlderKernel,
+                         testing::Values(*kind("ext4"), *kind("sshfs"), *kind("bindfs"),
+                                         *kind("exfat_fuse")),
+                         kindname);
 
 // NTFS and exFAT hold names of 255 UTF-16 units, which take up to 765 bytes in UTF-8, where
 // Windows' ANSI listing record holds 259 and Linux's own file systems 255.

@@ -3,6 +3,7 @@
 // close-write; a FIFO swapped in for a listed name is never opened; a directory swapped for
 // a link while the walk runs is walked once, the one held.
 #include "tree.h"
+#include "watch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,23 +31,9 @@ class Handle : public TreeTest
     template <typename Run>
     std::map<std::string, uint32_t> events(const std::string &directory, Run run)
     {
-        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        EXPECT_GE(
-            inotify_add_watch(fd, directory.c_str(),
-                              IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY | IN_ATTRIB),
-            0);
-        run();
         std::map<std::string, uint32_t> seen;
-        alignas(inotify_event) char buffer[65536];
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0)
-            for (char *at = buffer; at < buffer + got;) {
-                auto *event = reinterpret_cast<inotify_event *>(at);
-                seen[event->len ? event->name : ""] |= event->mask;
-                at += sizeof *event + event->len;
-            }
-        close(fd);
+        for (const auto &[name, mask] : watchedevents({directory}, run))
+            seen[name.substr(directory.size() + 1)] = mask;
         return seen;
     }
 };

@@ -93,6 +93,10 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
     std::vector<std::string> words;
     if (underwine)
         words.push_back(build.wine);
+    if (!options.oldkernel.empty()) {
+        words.push_back(ZAMTIK_OLDKERNEL);
+        words.insert(words.end(), options.oldkernel.begin(), options.oldkernel.end());
+    }
     words.push_back(build.binary);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;

@@ -37,6 +37,9 @@ struct RunOptions {
     int stopsignal = 0; // where not 0, send this signal soon after standard output shows output
     bool fdhardlimit = false; // fdlimit is the hard limit too: the run cannot raise it
     std::string stdoutpath;   // where not empty, standard output goes to this file instead
+    // Where not empty, the run sees an older kernel: zamtik_oldkernel's options
+    // ("--no-path-times", "--no-statx", "--no-proc").
+    std::vector<std::string> oldkernel;
 };
 
 inline RunOptions fdlimited(unsigned long limit)
@@ -69,6 +72,12 @@ inline RunOptions withenvironment(std::vector<std::string> settings)
     RunOptions options;
     options.environment = std::move(settings);
     return options;
+}
+inline RunOptions onoldkernel(std::vector<std::string> options)
+{
+    RunOptions run;
+    run.oldkernel = std::move(options);
+    return run;
 }
 inline RunOptions killedafter(int milliseconds)
 {

@@ -4,10 +4,13 @@
 // A handle is a path descriptor (O_PATH): it names the file without opening it for reading
 // or writing, so that nothing a file system does when a file opened for writing is closed
 // happens (an upload, a copy-up into an upper layer, an error from close, an event for the
-// programs that watch files), and no device or FIFO is ever opened. Times are written
-// through it with utimensat(AT_EMPTY_PATH), which Linux takes from 5.8 on; on an older
-// kernel the file, a regular one by then, is opened for writing once to write its time,
-// and what its close returns counts.
+// programs that watch files), and no device or FIFO is ever opened. Nothing here ever opens
+// a file, on any kernel from 3.10 on:
+// - times are written with utimensat(AT_EMPTY_PATH) on the descriptor, which Linux takes
+//   from 5.8 on; before, utimensat on /proc/self/fd/N, the descriptor's own name, which
+//   looks the same file up without opening it; where /proc is not mounted the write is
+//   refused (noprocfd) rather than made through a name that may by then be another file's;
+// - status is read with statx on the descriptor (Linux 4.11 on); before, with fstat.
 #include "posix.h"
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -59,6 +63,17 @@ bool writable(mode_t mode)
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// What a handle's file is, as read through its descriptor.
+struct Status {
+    mode_t mode;
+    uid_t owner;
+    dev_t device;
+    ino_t inode;
+    nlink_t links;
+    timespec lastaccess, lastwrite;
+    timespec creation; // where the file system keeps no birth time, the change time
+};
+
 timespec fromstatx(const statx_timestamp &t)
 {
     timespec time{};
@@ -67,26 +82,75 @@ timespec fromstatx(const statx_timestamp &t)
     return time;
 }
 
-// The handle's file's last-write time now, asked of the file system itself (FUSE: of the
-// program behind the mount, not of the kernel's memory of its last answer).
+// Whether the kernel has statx (Linux 4.11 and later); learned at the first call. It is
+// called directly, for the C library's stand-in on an older kernel refuses a forced read.
+bool havestatx = true;
+
+// The status of the file the descriptor holds. Fresh asks the file system itself rather
+// than the kernel's memory of its last answer (FUSE: the program behind the mount). Without
+// statx, fstat serves: it reads what the kernel holds, and on FUSE that is fresh right
+// after a write, for a FUSE write of times is answered with the file's attributes as the
+// program behind the mount holds them after it, and the kernel takes them as the file's.
+bool statusof(int fd, bool fresh, Status &status)
+{
+    if (havestatx) {
+        struct statx st {
+        };
+        int flags = AT_EMPTY_PATH | (fresh ? AT_STATX_FORCE_SYNC : 0);
+        if (syscall(SYS_statx, fd, "", flags, STATX_BASIC_STATS | STATX_BTIME, &st) == 0) {
+            status = {st.stx_mode,
+                      st.stx_uid,
+                      makedev(st.stx_dev_major, st.stx_dev_minor),
+                      st.stx_ino,
+                      st.stx_nlink,
+                      fromstatx(st.stx_atime),
+                      fromstatx(st.stx_mtime),
+                      fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime)};
+            return true;
+        }
+        if (errno != ENOSYS)
+            return false;
+        havestatx = false;
+    }
+    struct stat st {
+    };
+    if (fstat(fd, &st) != 0)
+        return false;
+    status = {st.st_mode,  st.st_uid,  st.st_dev,  st.st_ino,
+              st.st_nlink, st.st_atim, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// The handle's file's last-write time now, asked of the file system itself.
 bool readback(const File *file, timespec &lastwrite)
 {
-    struct statx st {
-    };
-    if (statx(file->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_MTIME, &st) != 0)
+    Status status{};
+    if (!statusof(file->fd, true, status))
         return false;
-    lastwrite = fromstatx(st.stx_mtime);
+    lastwrite = status.lastwrite;
     return true;
 }
 
 // Who the program runs as: only a file's owner, or root, may set its times.
 const uid_t user = geteuid();
 
+// The name under /proc of the file a descriptor holds.
+struct SelfName {
+    char text[32];
+};
+SelfName selfname(int fd)
+{
+    SelfName name{};
+    std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", fd);
+    return name;
+}
+
 // Whether utimensat takes a path descriptor (Linux 5.8 and later); learned at the first
 // write.
 bool pathtimes = true;
 
-// Writes both times (UTIME_OMIT leaves one as it is) through the handle.
+// Writes both times (UTIME_OMIT leaves one as it is) through the handle, never opening the
+// file.
 bool writetimes(const File *file, const timespec times[2])
 {
     if (pathtimes) {
@@ -96,18 +160,12 @@ bool writetimes(const File *file, const timespec times[2])
             return false;
         pathtimes = false;
     }
-    // The file opened for writing through its path descriptor, so that it is the same file.
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->fd);
-    int fd = open(self, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = futimens(fd, times) == 0;
-    int error = errno;
-    if (close(fd) != 0)
-        return false;
-    errno = error;
-    return written;
+    if (utimensat(AT_FDCWD, selfname(file->fd).text, times, 0) == 0)
+        return true;
+    // The descriptor is open, so its name is missing only where /proc is.
+    if (errno == ENOENT)
+        errno = noprocfd;
+    return false;
 }
 
 // The entry path names, from the directory held for it, as a path descriptor, with what
@@ -123,14 +181,14 @@ File *openhandle(const char *path, bool forwriting)
     int fd = openretry(place.dirfd, place.name, O_PATH | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct statx st; // filled by the call
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+    Status st{};
+    if (!statusof(fd, false, st)) {
         int error = errno;
         close(fd);
         errno = error;
         return nullptr;
     }
-    dev_t device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    dev_t device = st.device;
     Keeping keeping = Keeping::asgiven;
     if (forwriting) {
         // The listing knows its directory's file system; a file elsewhere (reached through a
@@ -143,15 +201,15 @@ File *openhandle(const char *path, bool forwriting)
         // refuses to open for writing even to an administrator, as it is refused here to
         // root; and only its owner (or root) may set a file's times.
         int refusal = 0;
-        if (S_ISDIR(st.stx_mode))
+        if (S_ISDIR(st.mode))
             refusal = EISDIR;
-        else if (!S_ISREG(st.stx_mode))
+        else if (!S_ISREG(st.mode))
             refusal = EINVAL;
         else if (volume.readonly)
             refusal = EROFS;
-        else if (!writable(st.stx_mode))
+        else if (!writable(st.mode))
             refusal = EACCES;
-        else if (st.stx_uid != user && user != 0)
+        else if (st.owner != user && user != 0)
             refusal = EPERM;
         if (refusal != 0) {
             close(fd);
@@ -163,13 +221,12 @@ File *openhandle(const char *path, bool forwriting)
     file->fd = fd;
     file->device = device;
     file->keeping = keeping;
-    file->inode = st.stx_ino;
-    file->links = st.stx_nlink;
-    file->lastaccess = fromstatx(st.stx_atime);
-    file->lastwrite = fromstatx(st.stx_mtime);
-    // Where the file system keeps no birth time, the change time is the nearest there is.
-    file->creation = fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
-    file->directory = !forwriting && S_ISDIR(st.stx_mode);
+    file->inode = st.inode;
+    file->links = st.links;
+    file->lastaccess = st.lastaccess;
+    file->lastwrite = st.lastwrite;
+    file->creation = st.creation;
+    file->directory = !forwriting && S_ISDIR(st.mode);
     if (file->directory) {
         // Listings of this path list this directory. The current directory is held as "".
         std::string typed = path;
@@ -280,10 +337,8 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION *infor
 DWORD GetFinalPathNameByHandleA(HANDLE handle, char *path, DWORD size, DWORD)
 {
     const File *file = asfile(handle);
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->fd);
     char room[PATH_MAX];
-    ssize_t length = readlink(self, room, sizeof room);
+    ssize_t length = readlink(selfname(file->fd).text, room, sizeof room);
     if (length <= 0 || size_t(length) >= sizeof room)
         return 0;
     if (DWORD(length) >= size)

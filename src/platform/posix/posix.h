@@ -92,6 +92,10 @@ struct Place {
 };
 bool placeof(const char *path, char *room, size_t size, Place &place);
 
+// The errno of a time this kernel could write only through /proc/self/fd (Linux before
+// 5.8) where /proc is not mounted; systemerror words it.
+inline constexpr int noprocfd = 0x7a01;
+
 // open(2) that, when the process has run out of descriptors, raises the soft limit to the
 // hard one and tries once more: a deep walk holds one open listing per level.
 int openretry(const char *path, int flags);
