@@ -51,6 +51,9 @@ class FaultLoops : public TreeTest
     {
         if (windowsbuild())
             GTEST_SKIP() << "faults are made with the Linux build's own calls";
+        if (staticprogram())
+            GTEST_SKIP() << "a static program loads no preloaded library: faults are made in "
+                            "the dynamic build";
     }
 
     // A few directories, a file with two names, a link to a file met before it, a

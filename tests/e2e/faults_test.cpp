@@ -24,6 +24,9 @@ class Faults : public TreeTest
     {
         if (windowsbuild())
             GTEST_SKIP() << "faults are made with the Linux build's own calls";
+        if (staticprogram())
+            GTEST_SKIP() << "a static program loads no preloaded library: faults are made in "
+                            "the dynamic build";
     }
     // Runs with ZAMTIK_FAULT set for the fault-injection library.
     Outcome faulty(const std::vector<std::string> &args, const std::string &fault)

@@ -58,6 +58,8 @@ TEST_F(Handle, WatchersSeeTheTimeChangeAndNoOpen)
 
 TEST_F(Handle, AFifoSwappedInForAListedNameIsNeverOpened)
 {
+    if (staticprogram())
+        GTEST_SKIP() << "a static program loads no preloaded library, which swaps the FIFO in";
     file("a.jpg");
     Outcome run;
     auto seen = events(dir.path(), [&] {

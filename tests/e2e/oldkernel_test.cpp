@@ -21,6 +21,9 @@ class Older : public TreeTest
     {
         if (windowsbuild())
             GTEST_SKIP() << "the Linux build's calls are what an older kernel lacks";
+        if (emulated())
+            GTEST_SKIP() << "under qemu-user a seccomp filter judges the emulator's own calls, "
+                            "not the program's";
         std::string out;
         if (shell("'" ZAMTIK_OLDKERNEL "' --no-statx --no-path-times /bin/true 2>&1", out) != 0)
             GTEST_SKIP() << "no seccomp filter can be installed here: " << out;

@@ -26,6 +26,30 @@ bool windowsbuild()
     return !target.wine.empty();
 }
 
+bool emulated()
+{
+    return !windowsbuild() && *ZAMTIK_EMULATOR != '\0';
+}
+
+bool staticprogram()
+{
+    return ZAMTIK_STATIC_PROGRAM != 0;
+}
+
+// The emulator's command line, as words.
+static std::vector<std::string> emulator()
+{
+    std::vector<std::string> words;
+    std::string line = ZAMTIK_EMULATOR;
+    for (size_t start = 0, end; start < line.size(); start = end + 1) {
+        end = line.find(' ', start);
+        end = end == std::string::npos ? line.size() : end;
+        if (end > start)
+            words.push_back(line.substr(start, end - start));
+    }
+    return words;
+}
+
 long keptnanos(long nanoseconds)
 {
     return windowsbuild() ? nanoseconds - nanoseconds % 100 : nanoseconds;
@@ -93,6 +117,9 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
     std::vector<std::string> words;
     if (underwine)
         words.push_back(build.wine);
+    else
+        for (auto &word : emulator())
+            words.push_back(word);
     if (!options.oldkernel.empty()) {
         words.push_back(ZAMTIK_OLDKERNEL);
         words.insert(words.end(), options.oldkernel.begin(), options.oldkernel.end());

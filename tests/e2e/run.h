@@ -18,6 +18,12 @@ extern Target target;
 // Whether the suite runs the Windows build.
 bool windowsbuild();
 
+// Whether the program runs under an emulator (qemu-user: a build for another processor).
+bool emulated();
+
+// Whether the program is linked statically: it loads no library, and no preloaded one.
+bool staticprogram();
+
 // A fixture time's nanoseconds as the build can keep them: a Windows file time counts in
 // steps of 100 ns, and Wine writes no finer than that.
 long keptnanos(long nanoseconds);

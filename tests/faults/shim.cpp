@@ -17,6 +17,12 @@
 //                                                               system itself (FORCE_SYNC)
 //   close     close                                 output     fwrite or fflush of
 //                                                               standard output or error
+
+// The shim's entries take the place of the C library's under their own names: the headers'
+// renaming of calls to their large-file and 64-bit-time names must not apply here.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>

@@ -82,9 +82,13 @@ timespec fromstatx(const statx_timestamp &t)
     return time;
 }
 
-// Whether the kernel has statx (Linux 4.11 and later); learned at the first call. It is
-// called directly, for the C library's stand-in on an older kernel refuses a forced read.
-bool havestatx = true;
+// Whether the kernel has statx (Linux 4.11 and later), asked of the kernel itself once: the
+// C library stands in for a missing one with fstat, but refuses a forced read.
+bool kernelhasstatx()
+{
+    static const bool has = syscall(SYS_statx, -1, "", 0, 0, nullptr) == 0 || errno != ENOSYS;
+    return has;
+}
 
 // The status of the file the descriptor holds. Fresh asks the file system itself rather
 // than the kernel's memory of its last answer (FUSE: the program behind the mount). Without
@@ -93,24 +97,21 @@ bool havestatx = true;
 // program behind the mount holds them after it, and the kernel takes them as the file's.
 bool statusof(int fd, bool fresh, Status &status)
 {
-    if (havestatx) {
+    if (kernelhasstatx()) {
         struct statx st {
         };
         int flags = AT_EMPTY_PATH | (fresh ? AT_STATX_FORCE_SYNC : 0);
-        if (syscall(SYS_statx, fd, "", flags, STATX_BASIC_STATS | STATX_BTIME, &st) == 0) {
-            status = {st.stx_mode,
-                      st.stx_uid,
-                      makedev(st.stx_dev_major, st.stx_dev_minor),
-                      st.stx_ino,
-                      st.stx_nlink,
-                      fromstatx(st.stx_atime),
-                      fromstatx(st.stx_mtime),
-                      fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime)};
-            return true;
-        }
-        if (errno != ENOSYS)
+        if (statx(fd, "", flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
             return false;
-        havestatx = false;
+        status = {st.stx_mode,
+                  st.stx_uid,
+                  makedev(st.stx_dev_major, st.stx_dev_minor),
+                  st.stx_ino,
+                  st.stx_nlink,
+                  fromstatx(st.stx_atime),
+                  fromstatx(st.stx_mtime),
+                  fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime)};
+        return true;
     }
     struct stat st {
     };
