@@ -56,6 +56,8 @@ bool nothingthere();
 void utf8console();
 
 // Writes text, UTF-8 with "\n" line ends, to stream; false when it could not be written.
+// It leaves the process before the call returns, in one write of the whole text, never
+// held in a buffer: a run killed at any moment has given out every line it wrote, whole.
 // Redirected, the bytes go out as they are (CR LF line ends on Windows). On a Windows
 // console each line goes out as UTF-16 through WriteConsoleW, as the console shows it:
 // the C runtime's own path to the console converts the bytes again on the way.

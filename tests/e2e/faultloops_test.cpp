@@ -1,5 +1,8 @@
 // Every call fails once: for each kind of call the program makes, and each error that call
 // can return, the Nth call fails, for N = 1, 2, 3, ... until a run makes fewer such calls.
+// And two faults in one run: from the Nth call of one kind on, every call of a second kind
+// fails as well (a time not kept whose put-back fails; a report not written whose closes
+// fail).
 // After each run: it ended by itself, every file moved exactly once or kept both its times,
 // the report names exactly the files that moved, and every file that did not move is
 // accounted for, as the run promises (status 1, the reason with -v).
@@ -30,6 +33,7 @@ std::string real(const std::string &path)
 struct Kind {
     const char *name;
     std::vector<int> errors;
+    const char *then = ""; // where not empty, "KIND:ERRNO" fails from the first fault on
 };
 
 // Each kind of call, with the errors it can return.
@@ -42,6 +46,13 @@ const Kind kinds[] = {
     {"readback", {EIO, ENOMEM}},
     {"close", {EIO, EINTR}},
     {"output", {ENOSPC, EIO}},
+    // A write that fails, and every write after it: the put-back of a time not kept too.
+    {"settime", {EIO}, "settime:5"},
+    // A time whose read-back fails, and every write after it: its second try and its put-back
+    // fail, and the file may hold the time first written.
+    {"readback", {EIO}, "settime:5"},
+    // A report line that cannot be written, then every close failing.
+    {"output", {ENOSPC}, "close:5"},
 };
 
 class FaultLoops : public TreeTest
@@ -87,6 +98,8 @@ TEST_F(FaultLoops, EveryCallFailsOnce)
                 std::string marker = root + ".failed";
                 std::string fault =
                     std::string(kind.name) + ":" + std::to_string(n) + ":" + std::to_string(error);
+                if (*kind.then != '\0')
+                    fault += std::string(",") + kind.then;
                 std::map<std::string, timespec> before, accessed;
                 std::map<std::string, std::string> pathof;
                 for (const auto &f : files) {
@@ -133,9 +146,20 @@ TEST_F(FaultLoops, EveryCallFailsOnce)
                 EXPECT_EQ(reportlost, injected && std::string(kind.name) == "output") << run.err;
                 for (const auto &file : reported)
                     EXPECT_TRUE(moved.count(file)) << pathof[file] << " reported, not moved";
+                // A file whose time was written and could neither be confirmed nor put back
+                // is named as not changed, with that reason: it may have moved.
+                auto unsettled = [&](const std::string &file) {
+                    std::string path = pathof[file].substr(root.size() + 1);
+                    return failed.count(file) &&
+                           run.err.find("zamtik:" + path +
+                                        ": The time written could not be confirmed, nor the one "
+                                        "before put back: the file's time may have changed\n") !=
+                               std::string::npos;
+                };
                 if (!reportlost) {
                     for (const auto &file : moved)
-                        EXPECT_TRUE(reported.count(file)) << pathof[file] << " moved, not reported";
+                        EXPECT_TRUE(reported.count(file) || unsettled(file))
+                            << pathof[file] << " moved, not reported";
                 }
 
                 // A file that did not move is named with the stage that failed, or lies in

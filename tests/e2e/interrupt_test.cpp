@@ -1,11 +1,14 @@
 // A run stopped part way: its report names exactly the files whose time moved, so that the
-// user can undo it or finish it, and the process ends as the stop asked.
+// user can undo it or finish it, and the process ends as the stop asked. Killed, where
+// nothing can be done at the end, it names them all but at most the one in hand.
 #include "tree.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -54,5 +57,93 @@ TEST_F(Interruption, TheReportNamesExactlyTheFilesThatMoved)
             ASSERT_EQ(mtimeof(dir.at(bigfile(d, f))), expected) << bigfile(d, f);
         }
 }
+
+// SIGKILL part way through a run, its report to a file or to a pipe: every line is
+// whole and names a file that moved, once, and at most one file that moved (the one in hand
+// when the kill came) has no line.
+class Killed : public TreeTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(Killed, TheReportNamesEveryFileThatMovedButTheOneInHand)
+{
+    bool pipe = GetParam();
+    // Wine takes about a millisecond a file: a smaller tree there.
+    const int dirs = windowsbuild() ? 20 : 200, files = 100;
+    bigtree(dirs, files, [](int d, int f) { return makets(1600000000 + d, keptnanos(f * 100)); });
+    std::string report = dir.path() + ".report"; // beside the tree, not in it
+    auto options = [&](int killafterms) {
+        RunOptions run = killedafter(killafterms);
+        if (pipe)
+            return topipe(run);
+        run.stdoutpath = report;
+        return run;
+    };
+    auto times = [&] {
+        std::map<std::string, timespec> now;
+        for (int d = 0; d < dirs; ++d)
+            for (int f = 0; f < files; ++f)
+                now[bigfile(d, f)] = mtimeof(dir.at(bigfile(d, f)));
+        return now;
+    };
+
+    // How long a whole run takes here.
+    writefile(report, "");
+    auto started = std::chrono::steady_clock::now();
+    Outcome whole = zamtik({"*.jpg", "-m1", "-d", "-v"}, dir.path(), options(600000));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started)
+                    .count();
+    ASSERT_EQ(whole.status, 0) << whole.err;
+
+    // Kills at 20 %, 35 %, 50 %, ... of that time, and later or sooner where one came before
+    // anything moved or after everything did (Wine's start takes longer some times than
+    // others), until three runs were cut part way.
+    int cut = 0, percent = 20;
+    for (int attempt = 0; attempt < 10 && cut < 3; ++attempt) {
+        std::map<std::string, timespec> before = times();
+        writefile(report, "");
+        Outcome run =
+            zamtik({"*.jpg", "-m1", "-d", "-v"}, dir.path(), options(int(took * percent / 100)));
+        std::string out = pipe ? run.out : reportlines(readfile(report));
+        SCOPED_TRACE(numbered("killed at ", percent) + " % of " + std::to_string(took) + " ms");
+
+        std::set<std::string> moved;
+        for (const auto &[path, time] : times()) {
+            timespec was = before[path], later = was;
+            later.tv_sec += 60;
+            ASSERT_TRUE(time == was || time == later) << path;
+            if (time == later)
+                moved.insert(path);
+        }
+        ASSERT_TRUE(out.empty() || out.back() == '\n')
+            << "a line cut short: " << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+        std::set<std::string> named;
+        for (const auto &line : sortedlines(out)) {
+            ASSERT_TRUE(line.starts_with("zamtik:") && line.ends_with(".jpg\n")) << line;
+            std::string path = line.substr(7, line.size() - 8);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            EXPECT_TRUE(named.insert(path).second) << path << " named twice";
+            EXPECT_TRUE(moved.count(path)) << path << " named, but it did not move";
+        }
+        EXPECT_LE(moved.size() - named.size(), 1u)
+            << moved.size() << " files moved, " << named.size() << " named";
+        if (moved.empty())
+            percent += 10;
+        else if (moved.size() == size_t(dirs * files))
+            percent = percent * 2 / 3;
+        else {
+            EXPECT_EQ(run.signal, SIGKILL);
+            ++cut;
+            percent += 15;
+        }
+    }
+    EXPECT_GE(cut, 3) << "too few runs were killed part way to tell anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportTo, Killed, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &pipe) {
+                             return std::string(pipe.param ? "APipe" : "AFile");
+                         });
 
 } // namespace

@@ -132,6 +132,17 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
     argv.push_back(nullptr);
 
     int out = anonymousfile(), err = anonymousfile();
+    int piped[2] = {-1, -1};
+    if (options.stdoutpipe && pipe2(piped, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make a pipe for the output");
+    std::string fromthepipe;
+    // What the pipe holds now, taken out; the run never waits for its reader long.
+    auto drain = [&] {
+        char buffer[65536];
+        ssize_t got;
+        while (piped[0] >= 0 && (got = read(piped[0], buffer, sizeof buffer)) > 0)
+            fromthepipe.append(buffer, size_t(got));
+    };
     pid_t child = fork();
     if (child == 0) {
         if (chdir(cwd.c_str()) != 0)
@@ -141,6 +152,11 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
             int to = open(options.stdoutpath.c_str(), O_WRONLY);
             if (to < 0 || dup2(to, 1) < 0)
                 _exit(124);
+        }
+        if (options.stdoutpipe) {
+            // Blocking for the program, as a pipe to a reader is.
+            fcntl(piped[1], F_SETFL, 0);
+            dup2(piped[1], 1);
         }
         dup2(err, 2);
         int devnull = open("/dev/null", O_RDONLY);
@@ -166,6 +182,8 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
         _exit(127);
     }
 
+    if (piped[1] >= 0)
+        close(piped[1]);
     Outcome run;
     int status = 0;
     auto started = std::chrono::steady_clock::now();
@@ -200,15 +218,25 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
             status = -1;
             break;
         }
+        drain();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    drain();
+    if (piped[0] >= 0)
+        close(piped[0]);
     if (status != -1 && WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     if (status != -1 && WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
-    run.out = lineends(build, readall(out), "standard output");
+    std::string written = readall(out); // empty where the output went elsewhere
+    run.out = lineends(build, options.stdoutpipe ? fromthepipe : written, "standard output");
     run.err = lineends(build, readall(err), "standard error");
     return run;
+}
+
+std::string reportlines(const std::string &text)
+{
+    return lineends(target, text, "the report");
 }
 
 std::vector<std::string> sortedlines(const std::string &text)

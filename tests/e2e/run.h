@@ -43,6 +43,7 @@ struct RunOptions {
     int stopsignal = 0; // where not 0, send this signal soon after standard output shows output
     bool fdhardlimit = false; // fdlimit is the hard limit too: the run cannot raise it
     std::string stdoutpath;   // where not empty, standard output goes to this file instead
+    bool stdoutpipe = false;  // standard output is a pipe, read as the run writes to it
     // Where not empty, the run sees an older kernel: zamtik_oldkernel's options
     // ("--no-path-times", "--no-statx", "--no-proc").
     std::vector<std::string> oldkernel;
@@ -91,6 +92,11 @@ inline RunOptions killedafter(int milliseconds)
     options.killafterms = milliseconds;
     return options;
 }
+inline RunOptions topipe(RunOptions options)
+{
+    options.stdoutpipe = true;
+    return options;
+}
 inline RunOptions stoppedby(int signal)
 {
     RunOptions options;
@@ -110,6 +116,10 @@ Outcome zamtik(const std::vector<std::string> &args, const std::string &cwd,
 // The same with another build than the suite's.
 Outcome runbuild(const Target &build, const std::vector<std::string> &args, const std::string &cwd,
                  RunOptions options = {});
+
+// Output the suite's build wrote to a file of the test's, with the build's line ends turned
+// into LF (on Windows each must be CR LF).
+std::string reportlines(const std::string &text);
 
 // The lines of text, each with its line feed, sorted: for output whose order follows the
 // directory's order.

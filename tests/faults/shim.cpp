@@ -10,13 +10,15 @@
 //
 // Or it fails one call, counted, named by ZAMTIK_FAIL=KIND:N:ERRNO: the Nth call of the kind
 // returns the error ERRNO (a number), and the kind and N are written to the file
-// ZAMTIK_FAILED, so that a test knows the run got that far. The kinds:
+// ZAMTIK_FAILED, so that a test knows the run got that far. ZAMTIK_FAIL=KIND:N:ERRNO,
+// THEN:ERRNO2 fails besides every call of the kind THEN from that fault on with ERRNO2, as a
+// device that has started failing does. The kinds:
 //   listing   openat of a directory to list it     getdents   reading a listing
 //   open      openat of a path handle (O_PATH)      status     statx of a handle
 //   settime   utimensat                             readback   statx that asks the file
 //                                                               system itself (FORCE_SYNC)
-//   close     close                                 output     fwrite or fflush of
-//                                                               standard output or error
+//   close     close                                 output     write, fwrite or fflush
+//                                                               of standard output or error
 
 // The shim's entries take the place of the C library's under their own names: the headers'
 // renaming of calls to their large-file and 64-bit-time names must not apply here.
@@ -48,7 +50,9 @@ Function real(const char *name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// Whether this call of kind is the one ZAMTIK_FAIL names; if so errno is set to its error.
+using Write = ssize_t (*)(int, const void *, size_t);
+
+// Whether this call of kind is one ZAMTIK_FAIL names; if so errno is set to its error.
 bool failing(const char *kind)
 {
     struct Plan {
@@ -56,30 +60,46 @@ bool failing(const char *kind)
         long n = 0;
         int error = 0;
         long seen = 0;
+        std::string thenkind; // failing every call from the first fault on
+        int thenerror = 0;
+        bool fired = false;
         bool read = false;
     };
     static Plan plan;
     if (!plan.read) {
         plan.read = true;
         if (const char *spec = std::getenv("ZAMTIK_FAIL")) {
-            std::string text = spec;
+            std::string text = spec, then;
+            if (size_t comma = text.find(','); comma != std::string::npos) {
+                then = text.substr(comma + 1);
+                text.resize(comma);
+            }
             size_t a = text.find(':'), b = text.rfind(':');
             if (a != std::string::npos && b > a) {
                 plan.kind = text.substr(0, a);
                 plan.n = std::atol(text.c_str() + a + 1);
                 plan.error = std::atoi(text.c_str() + b + 1);
             }
+            if (size_t c = then.find(':'); c != std::string::npos) {
+                plan.thenkind = then.substr(0, c);
+                plan.thenerror = std::atoi(then.c_str() + c + 1);
+            }
         }
+    }
+    if (plan.fired && plan.thenkind == kind) {
+        errno = plan.thenerror;
+        return true;
     }
     if (plan.kind != kind || ++plan.seen != plan.n)
         return false;
+    plan.fired = true;
     if (const char *marker = std::getenv("ZAMTIK_FAILED")) {
         using Open = int (*)(int, const char *, int, ...);
         using Close = int (*)(int);
         int fd = real<Open>("openat")(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             std::string line = plan.kind + " " + std::to_string(plan.n) + "\n";
-            ssize_t ignored = write(fd, line.data(), line.size());
+            ssize_t ignored = real<Write>("write")(fd, line.data(), line.size());
             (void)ignored;
             real<Close>("close")(fd);
         }
@@ -192,6 +212,13 @@ extern "C" int close(int fd)
     // The descriptor is closed all the same, as Linux closes it whatever close returns.
     int result = real<int (*)(int)>("close")(fd);
     return failing("close") ? -1 : result;
+}
+
+extern "C" ssize_t write(int fd, const void *data, size_t size)
+{
+    if ((fd == 1 || fd == 2) && failing("output"))
+        return -1;
+    return real<Write>("write")(fd, data, size);
 }
 
 extern "C" size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,13 @@ void writefile(const std::string &path, const std::string &content)
     std::ofstream out(path, std::ios::binary);
     out << content;
     check(bool(out), "write " + path);
+}
+
+std::string readfile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    check(bool(in), "read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void makedir(const std::string &path)

@@ -35,6 +35,7 @@ bool operator==(const timespec &a, const timespec &b);
 void PrintTo(const timespec &t, std::ostream *out); // for test failure messages
 
 void writefile(const std::string &path, const std::string &content = "x");
+std::string readfile(const std::string &path);
 void makedir(const std::string &path);
 void makefifo(const std::string &path);
 void makelink(const std::string &target, const std::string &path);

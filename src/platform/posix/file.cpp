@@ -311,10 +311,10 @@ BOOL SetFileTime(HANDLE handle, const FILETIME *creation, const FILETIME *lastac
         times[0] = file->lastaccess;
         if (!plan.retryboth || !writetimes(file, times) || !readback(file, stored) ||
             !keptas(stored, wanted)) {
-            // The file system cannot hold the time: the file keeps the one it had.
+            // The file system cannot hold the time: the file keeps the one it had, unless
+            // that cannot be written back either.
             times[1] = file->lastwrite;
-            writetimes(file, times);
-            errno = ERANGE;
+            errno = writetimes(file, times) ? ERANGE : unsettled;
             return FALSE;
         }
     }

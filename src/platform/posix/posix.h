@@ -95,6 +95,9 @@ bool placeof(const char *path, char *room, size_t size, Place &place);
 // The errno of a time this kernel could write only through /proc/self/fd (Linux before
 // 5.8) where /proc is not mounted; systemerror words it.
 inline constexpr int noprocfd = 0x7a01;
+// The errno of a time written that the file system did not show kept, where the time before
+// could not be put back either: the file's time may have changed.
+inline constexpr int unsettled = 0x7a02;
 
 // open(2) that, when the process has run out of descriptors, raises the soft limit to the
 // hard one and tries once more: a deep walk holds one open listing per level.

@@ -33,11 +33,22 @@ static HANDLE consoleof(FILE *stream)
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
+// Redirected, each line goes to the file or pipe at once, in one WriteFile: nothing waits in
+// the C runtime's buffer for a kill to lose.
+static bool writeall(HANDLE handle, const std::string &bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data() + at, DWORD(bytes.size() - at), &written, nullptr) ||
+            written == 0)
+            return false;
+        at += written;
+    }
+    return true;
+}
+
 bool writetext(FILE *stream, const std::string &text)
 {
-    HANDLE console = consoleof(stream);
-    if (console == nullptr)
-        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     // What the C runtime holds for the stream goes first, so that the order stays.
     std::fflush(stream);
     // Line ends as the C runtime would write them, CR LF.
@@ -47,6 +58,9 @@ bool writetext(FILE *stream, const std::string &text)
             lines += '\r';
         lines += c;
     }
+    HANDLE console = consoleof(stream);
+    if (console == nullptr)
+        return writeall(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), lines);
     int units = MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), nullptr, 0);
     std::wstring wide(size_t(units), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), wide.data(), units);
