@@ -1,9 +1,9 @@
 // zamtik: moves the last-write time of the files that match a pattern by whole minutes.
 #include "cli/args.h"
-#include "cli/report.h"
 #include "cli/settings.h"
 #include "cli/usage.h"
 #include "platform/platform.h"
+#include "report/report.h"
 #include "search/search.h"
 
 #include <string>
@@ -13,6 +13,7 @@ int main(int argc, char **argv)
     if (!readargs(argc, argv))
         usage();
     utf8console();
+    startreport(settings.verbose);
     // From here on an interruption ends the run between two files, so that the report of
     // what was shifted is complete.
     catchstops();

@@ -5,30 +5,26 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// Moves the last-write time of the file at path by the run's minutes; in verbose mode reports
-// the outcome on standard output. Failures are reported, never passed back. attrib is the
-// listing's attribute bits for the entry: a file reached through a link
-// (FILE_ATTRIBUTE_REPARSE_POINT) is shifted once, whatever names lead to it.
-void adjustfile(std::string path, DWORD attrib);
+// What the walk says of the file a listed name leads to, asked with the file in hand. A file
+// may have several names (hard links, links to it), and only the walk knows which of them it
+// meets: it decides which one shifts the file.
+enum class Verdict {
+    shift,     // this name shifts the file
+    carried,   // another name shifted it already: this one carries the shift, and says so
+    othername, // another name shifts it and says so: this one says nothing
+    unknown,   // it cannot be told (a call failed, errno set): shifting might shift it twice
+};
+struct NameRule {
+    Verdict (*verdict)(HANDLE file, DWORD attrib);
+    void (*shifted)(HANDLE file, DWORD attrib); // the file was shifted through this name
+};
+
+// Moves the last-write time of the file at path by the run's minutes and reports the
+// outcome; failures are reported, never passed back. attrib is the listing's attribute bits
+// for the entry (FILE_ATTRIBUTE_REPARSE_POINT: reached through a link), and names the walk's
+// rule for files with several names.
+void adjustfile(std::string path, DWORD attrib, const NameRule &names);
 
 // Moves a FILETIME by minutes, modulo 2^64.
 void shifttime(FILETIME &time, int32_t minutes);
-
-// Files and directories by what they are, whatever name reaches them: volume and file
-// index. A walk of a million files remembers ten thousand directories, so each costs a few
-// bytes: per volume, an open-addressed table of 64-bit file indexes.
-struct IdTable {
-    DWORD volume;
-    std::vector<uint64_t> slots; // 0 marks a free slot
-    size_t count;
-    bool haszero; // index 0 is kept apart from the free slots
-};
-using IdSet = std::vector<IdTable>;
-
-// Whether the set holds the file that information describes.
-bool knownid(const IdSet &set, const BY_HANDLE_FILE_INFORMATION &information);
-
-// Adds the file to the set; false when it was there already.
-bool rememberid(IdSet &set, const BY_HANDLE_FILE_INFORMATION &information);

@@ -1,13 +1,12 @@
-#include "cli/report.h"
 #include "cli/settings.h"
+#include "report/report.h"
 #include "search/search.h"
 
 int32_t recursion = 0;
 
 int findrecurse(std::string afn)
 {
-    if (settings.verbose)
-        say(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", shown(afn).c_str(), recursion);
+    searching(afn, recursion);
     // The pattern's own directory is held and counted as walked for the whole run; deeper
     // ones are held by the descent that finds them. One that exists but cannot be held is
     // not walked: without its identity a link in the walk could shift a file of it twice.

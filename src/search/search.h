@@ -1,6 +1,7 @@
 // Finding the files that match a pattern, one directory at a time.
 #pragma once
 
+#include "filetime/filetime.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -27,9 +28,12 @@ HANDLE holddir(std::string dir);
 // after that, and when what it is cannot be told.
 bool firstvisit(HANDLE dir);
 
-// Whether the held directory is one this run has walked or is walking: 1 if so, 0 if not,
-// -1 when it cannot be told.
-int walkedstate(HANDLE dir);
+// Whether the held directory is one this run has walked or is walking.
+enum class Walked { yes, no, unknown };
+Walked walkedstate(HANDLE dir);
+
+// The walk's rule for the files that several names lead to (names.cpp).
+extern const NameRule walknames;
 
 // Splits a path into its directory part (with a trailing separator where it has one) and its
 // name part; "\\" and "/" both separate. path and name may be the same string.

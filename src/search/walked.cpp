@@ -1,4 +1,4 @@
-#include "filetime/filetime.h"
+#include "fileid/fileid.h"
 #include "search/search.h"
 
 // Every directory this run has walked, by identity: links can reach one directory by many
@@ -20,8 +20,10 @@ bool firstvisit(HANDLE dir)
     return GetFileInformationByHandle(dir, &information) && rememberid(walked, information);
 }
 
-int walkedstate(HANDLE dir)
+Walked walkedstate(HANDLE dir)
 {
     BY_HANDLE_FILE_INFORMATION information;
-    return GetFileInformationByHandle(dir, &information) ? knownid(walked, information) : -1;
+    if (!GetFileInformationByHandle(dir, &information))
+        return Walked::unknown;
+    return knownid(walked, information) ? Walked::yes : Walked::no;
 }

@@ -1,7 +1,7 @@
 // What a run tells its user: the lines it writes, and what it could not do.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 // What the run could not do, for its exit status and its closing line.
@@ -21,15 +21,30 @@ extern RunOutcome outcome;
 // path exactly.
 std::string shown(std::string text);
 
-// Writes one line to stream with printf's format; a line that cannot be written is
-// remembered, and makes the run end with status 1.
-[[gnu::format(printf, 2, 3)]] void say(FILE *stream, const char *format, ...);
+// Starts the report of a run: with everyline ("-v"), every line below; without, only the
+// closing line of endreport.
+void startreport(bool everyline);
 
-// A file that could not be changed, and why (with -v, on standard error).
-void notchanged(std::string path, std::string reason);
+// Every line a run writes has its form here; the walk and the shift say what happened.
+// Without -v only the closing line of endreport is written.
 
-// A directory that could not be entered (listed), and why (with -v, on standard error).
-// Named once, however many listings of it failed one after the other.
+// The search of one directory starts: "findrecurse" with its depth below the pattern's
+// directory, then "findify" (standard error).
+void searching(std::string afn, int32_t depth);
+void listing(std::string afn);
+// The listing of dir for name matched nothing (standard error).
+void nonefound(std::string dir, std::string name);
+
+// The file's time moved, or another of its names moved it: the file carries the shift
+// (standard output).
+void shifted(std::string path);
+
+// The file could not be changed, at stage (the Win32 call that failed, without its "A"):
+// on standard output, and why on standard error.
+void notchanged(std::string path, const char *stage, std::string reason);
+
+// A directory that could not be entered (listed), and why (standard error). Named once,
+// however many listings of it failed one after the other.
 void notentered(std::string dir, std::string reason);
 
 // Ends the report: writes out standard output, says on standard error what could not be

@@ -1,11 +1,18 @@
-#include "cli/report.h"
+#include "report/report.h"
 
-#include "cli/settings.h"
 #include "platform/platform.h"
 
 #include <cstdarg>
 
 RunOutcome outcome;
+
+// "-v": every line; without it, only endreport's closing line.
+static bool verbose = false;
+
+void startreport(bool everyline)
+{
+    verbose = everyline;
+}
 
 static bool needsescape(unsigned char c, unsigned char next)
 {
@@ -41,7 +48,11 @@ std::string shown(std::string text)
     return escaped;
 }
 
-void say(FILE *stream, const char *format, ...)
+// Writes one line to stream with printf's format; a line that cannot be written is
+// remembered, and makes the run end with status 1.
+[[gnu::format(printf, 2, 3)]] static void say(FILE *stream, const char *format, ...);
+
+static void say(FILE *stream, const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
@@ -66,11 +77,38 @@ void say(FILE *stream, const char *format, ...)
     }
 }
 
-void notchanged(std::string path, std::string reason)
+void searching(std::string afn, int32_t depth)
+{
+    if (verbose)
+        say(stderr, "zamtik:findrecurse(\"%s\"):recursion %d\n", shown(afn).c_str(), int(depth));
+}
+
+void listing(std::string afn)
+{
+    if (verbose)
+        say(stderr, "zamtik:findify(\"%s\")\n", shown(afn).c_str());
+}
+
+void nonefound(std::string dir, std::string name)
+{
+    if (verbose)
+        say(stderr, "zamtik:findify():\"%s%s\" not found.\n", shown(dir).c_str(),
+            shown(name).c_str());
+}
+
+void shifted(std::string path)
+{
+    if (verbose)
+        say(stdout, "zamtik:%s\n", shown(path).c_str());
+}
+
+void notchanged(std::string path, const char *stage, std::string reason)
 {
     ++outcome.unchanged;
-    if (settings.verbose)
+    if (verbose) {
+        say(stdout, "zamtik:%s didn't work in %s\n", shown(path).c_str(), stage);
         say(stderr, "zamtik:%s: %s\n", shown(path).c_str(), reason.c_str());
+    }
 }
 
 void notentered(std::string dir, std::string reason)
@@ -79,7 +117,7 @@ void notentered(std::string dir, std::string reason)
         return;
     outcome.lastunentered = dir;
     ++outcome.unentered;
-    if (settings.verbose)
+    if (verbose)
         say(stderr, "zamtik:%s can't be entered: %s\n", shown(dir.empty() ? "." : dir).c_str(),
             reason.c_str());
 }
@@ -97,7 +135,7 @@ int endreport()
             outcome.reportlost = true;
             outcome.lostreason = systemerror();
         }
-    if (!settings.verbose && (outcome.unchanged != 0 || outcome.unentered != 0)) {
+    if (!verbose && (outcome.unchanged != 0 || outcome.unentered != 0)) {
         std::string line;
         if (outcome.unchanged != 0)
             line = counted(outcome.unchanged, "file", "files") + " could not be changed";

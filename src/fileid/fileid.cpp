@@ -1,4 +1,4 @@
-#include "filetime/filetime.h"
+#include "fileid/fileid.h"
 
 static uint64_t fileindex(const BY_HANDLE_FILE_INFORMATION &information)
 {

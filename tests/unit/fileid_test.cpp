@@ -1,0 +1,78 @@
+// The identity set: every identity remembered stays known however the table grows, on each
+// volume apart, index 0 included, and nothing else is known.
+#include "fileid/fileid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+BY_HANDLE_FILE_INFORMATION identity(DWORD volume, uint64_t index)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    information.dwVolumeSerialNumber = volume;
+    information.nFileIndexHigh = DWORD(index >> 32);
+    information.nFileIndexLow = DWORD(index);
+    return information;
+}
+
+TEST(IdSet, KeepsEveryIdentityAsItGrows)
+{
+    // Consecutive inode numbers, as a fresh tree has, numbers past 32 bits, and numbers that
+    // share their low bits: each table grows many times over.
+    std::vector<uint64_t> indexes;
+    for (uint64_t i = 1; i <= 3000; ++i)
+        indexes.push_back(i);
+    for (uint64_t i = 0; i < 1000; ++i)
+        indexes.push_back((i + 1) << 40 | 12345);
+    for (uint64_t i = 0; i < 1000; ++i)
+        indexes.push_back(0xFFFFFFFF00000000u + i * 4096);
+
+    IdSet set;
+    for (DWORD volume : {7u, 0x80000001u})
+        for (uint64_t index : indexes)
+            ASSERT_TRUE(rememberid(set, identity(volume, index))) << volume << " " << index;
+
+    for (DWORD volume : {7u, 0x80000001u})
+        for (uint64_t index : indexes) {
+            EXPECT_TRUE(knownid(set, identity(volume, index))) << volume << " " << index;
+            EXPECT_FALSE(rememberid(set, identity(volume, index))) << volume << " " << index;
+        }
+
+    struct Unknown {
+        DWORD volume;
+        uint64_t index;
+    } unknown[] = {
+        {7, 3001},
+        {7, 0},
+        {0x80000001u, 0},
+        {8, 1},
+        {7, (1001ull << 40) | 12345},
+        {7, 1ull << 40},
+        {0x80000002u, 5},
+        {7, 0xFFFFFFFF00000000u + 1000 * 4096},
+        {6, 0xFFFFFFFF00000000u},
+    };
+    for (const Unknown &u : unknown)
+        EXPECT_FALSE(knownid(set, identity(u.volume, u.index))) << u.volume << " " << u.index;
+}
+
+TEST(IdSet, IndexZeroIsAnIdentityLikeAnyOther)
+{
+    // The tables mark a free slot with 0: the index 0 is kept apart, per volume.
+    IdSet set;
+    EXPECT_FALSE(knownid(set, identity(1, 0)));
+    EXPECT_TRUE(rememberid(set, identity(1, 0)));
+    EXPECT_TRUE(knownid(set, identity(1, 0)));
+    EXPECT_FALSE(knownid(set, identity(2, 0)));
+    EXPECT_FALSE(rememberid(set, identity(1, 0)));
+    for (uint64_t i = 1; i < 500; ++i)
+        rememberid(set, identity(1, i));
+    EXPECT_TRUE(knownid(set, identity(1, 0)));
+    EXPECT_TRUE(rememberid(set, identity(2, 0)));
+}
+
+} // namespace
