@@ -1,46 +1,21 @@
-// Files held for their times or their identity: CreateFileA, GetFileTime, SetFileTime,
-// GetFileInformationByHandle, GetFinalPathNameByHandleA, CloseHandle.
+// Handles on files and directories, and the rules for opening them: CreateFileA,
+// GetFileTime, GetFileInformationByHandle, GetFinalPathNameByHandleA, CloseHandle.
 //
 // A handle is a path descriptor (O_PATH): it names the file without opening it for reading
 // or writing, so that nothing a file system does when a file opened for writing is closed
 // happens (an upload, a copy-up into an upper layer, an error from close, an event for the
-// programs that watch files), and no device or FIFO is ever opened. Nothing here ever opens
-// a file, on any kernel from 3.10 on:
-// - times are written with utimensat(AT_EMPTY_PATH) on the descriptor, which Linux takes
-//   from 5.8 on; before, utimensat on /proc/self/fd/N, the descriptor's own name, which
-//   looks the same file up without opening it; where /proc is not mounted the write is
-//   refused (noprocfd) rather than made through a name that may by then be another file's;
-// - status is read with statx on the descriptor (Linux 4.11 on); before, with fstat.
-#include "posix.h"
+// programs that watch files), and no device or FIFO is ever opened. A file is found from
+// the listing that yielded it (see placeof), and its time is written through the handle
+// (settime.cpp).
+#include "handle.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
 {
-
-struct File {
-    int fd;
-    dev_t device;
-    ino_t inode;
-    nlink_t links;
-    // The times as of the open, or as last written through this handle. The last-write time
-    // keeps its nanoseconds, so that a write keeps what a FILETIME cannot hold and a write
-    // that the file system did not store can be undone.
-    timespec creation;
-    timespec lastaccess;
-    timespec lastwrite;
-    Keeping keeping; // how the file system keeps the times written to it
-    bool directory;  // a directory handle holds its directory, for listings of it
-    Held held;       // then
-    File *nextfree;  // handles are kept for reuse once closed
-};
 
 File *freehandles = nullptr;
 
@@ -53,121 +28,13 @@ File *newhandle()
     return file;
 }
 
-File *asfile(HANDLE handle)
-{
-    return static_cast<File *>(handle);
-}
-
 bool writable(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-// What a handle's file is, as read through its descriptor.
-struct Status {
-    mode_t mode;
-    uid_t owner;
-    dev_t device;
-    ino_t inode;
-    nlink_t links;
-    timespec lastaccess, lastwrite;
-    timespec creation; // where the file system keeps no birth time, the change time
-};
-
-timespec fromstatx(const statx_timestamp &t)
-{
-    timespec time{};
-    time.tv_sec = t.tv_sec;
-    time.tv_nsec = t.tv_nsec;
-    return time;
-}
-
-// Whether the kernel has statx (Linux 4.11 and later), asked of the kernel itself once: the
-// C library stands in for a missing one with fstat, but refuses a forced read.
-bool kernelhasstatx()
-{
-    static const bool has = syscall(SYS_statx, -1, "", 0, 0, nullptr) == 0 || errno != ENOSYS;
-    return has;
-}
-
-// The status of the file the descriptor holds. Fresh asks the file system itself rather
-// than the kernel's memory of its last answer (FUSE: the program behind the mount). Without
-// statx, fstat serves: it reads what the kernel holds, and on FUSE that is fresh right
-// after a write, for a FUSE write of times is answered with the file's attributes as the
-// program behind the mount holds them after it, and the kernel takes them as the file's.
-bool statusof(int fd, bool fresh, Status &status)
-{
-    if (kernelhasstatx()) {
-        struct statx st {
-        };
-        int flags = AT_EMPTY_PATH | (fresh ? AT_STATX_FORCE_SYNC : 0);
-        if (statx(fd, "", flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-            return false;
-        status = {st.stx_mode,
-                  st.stx_uid,
-                  makedev(st.stx_dev_major, st.stx_dev_minor),
-                  st.stx_ino,
-                  st.stx_nlink,
-                  fromstatx(st.stx_atime),
-                  fromstatx(st.stx_mtime),
-                  fromstatx((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime)};
-        return true;
-    }
-    struct stat st {
-    };
-    if (fstat(fd, &st) != 0)
-        return false;
-    status = {st.st_mode,  st.st_uid,  st.st_dev,  st.st_ino,
-              st.st_nlink, st.st_atim, st.st_mtim, st.st_ctim};
-    return true;
-}
-
-// The handle's file's last-write time now, asked of the file system itself.
-bool readback(const File *file, timespec &lastwrite)
-{
-    Status status{};
-    if (!statusof(file->fd, true, status))
-        return false;
-    lastwrite = status.lastwrite;
-    return true;
-}
-
 // Who the program runs as: only a file's owner, or root, may set its times.
 const uid_t user = geteuid();
-
-// The name under /proc of the file a descriptor holds.
-struct SelfName {
-    char text[32];
-};
-SelfName selfname(int fd)
-{
-    SelfName name{};
-    std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", fd);
-    return name;
-}
-
-// Whether utimensat takes a path descriptor (Linux 5.8 and later); learned at the first
-// write.
-bool pathtimes = true;
-
-// Writes both times (UTIME_OMIT leaves one as it is) through the handle, never opening the
-// file.
-bool writetimes(const File *file, const timespec times[2])
-{
-    if (pathtimes) {
-        if (utimensat(file->fd, "", times, AT_EMPTY_PATH) == 0)
-            return true;
-        if (errno != EINVAL)
-            return false;
-        pathtimes = false;
-    }
-    if (utimensat(AT_FDCWD, selfname(file->fd).text, times, 0) == 0)
-        return true;
-    // The descriptor is open, so its name is missing only where /proc is.
-    if (errno == ENOENT)
-        errno = noprocfd;
-    return false;
-}
 
 // The entry path names, from the directory held for it, as a path descriptor, with what
 // the handle serves taken from it; nullptr, errno set, when it cannot be had.
@@ -194,9 +61,7 @@ File *openhandle(const char *path, bool forwriting)
     if (forwriting) {
         // The listing knows its directory's file system; a file elsewhere (reached through a
         // link, or a mount point) is asked itself.
-        Volume volume = place.held != nullptr ? volumeofheld(*place.held) : volumeof(fd);
-        if (volume.device != device)
-            volume = volumeof(fd);
+        Volume volume = volumeat(place.held, fd, device);
         keeping = volume.keeping;
         // Only regular files. One without a write permission bit is read-only, which Windows
         // refuses to open for writing even to an administrator, as it is refused here to
@@ -228,22 +93,8 @@ File *openhandle(const char *path, bool forwriting)
     file->lastwrite = st.lastwrite;
     file->creation = st.creation;
     file->directory = !forwriting && S_ISDIR(st.mode);
-    if (file->directory) {
-        // Listings of this path list this directory. The current directory is held as "".
-        std::string typed = path;
-        if (typed == ".")
-            typed.clear();
-        else if (typed.back() != '/' && typed.back() != '\\')
-            typed += '/';
-        file->held = {fd, typed, nullptr, {}, false, nullptr};
-        // Found in a directory of the same file system: that one's is known.
-        if (place.held != nullptr && place.held->volumeknown &&
-            place.held->volume.device == device) {
-            file->held.volume = place.held->volume;
-            file->held.volumeknown = true;
-        }
-        hold(file->held);
-    }
+    if (file->directory)
+        holddirectory(file->held, fd, device, path, place.held);
     return file;
 }
 
@@ -278,47 +129,6 @@ BOOL GetFileTime(HANDLE handle, FILETIME *creation, FILETIME *lastaccess, FILETI
         *lastaccess = a;
     if (lastwrite != nullptr)
         *lastwrite = w;
-    return TRUE;
-}
-
-BOOL SetFileTime(HANDLE handle, const FILETIME *creation, const FILETIME *lastaccess,
-                 const FILETIME *lastwrite)
-{
-    File *file = asfile(handle);
-    // The program writes the last-write time alone; nothing else is offered here.
-    if (creation != nullptr || lastaccess != nullptr) {
-        errno = ENOTSUP;
-        return FALSE;
-    }
-    if (lastwrite == nullptr)
-        return TRUE;
-    if ((lastwrite->dwHighDateTime & 0x80000000u) != 0) {
-        errno = EINVAL;
-        return FALSE;
-    }
-    timespec wanted = totimespec(*lastwrite, file->lastwrite.tv_nsec % 100);
-    WritePlan plan = planwrite(file->keeping, wanted);
-    if (plan.refusal != 0) {
-        errno = plan.refusal;
-        return FALSE;
-    }
-    timespec times[2] = {plan.bothtimes ? file->lastaccess : timespec{0, UTIME_OMIT}, wanted};
-    if (!writetimes(file, times))
-        return FALSE;
-
-    timespec stored = wanted;
-    if (plan.readback && (!readback(file, stored) || !keptas(stored, wanted))) {
-        times[0] = file->lastaccess;
-        if (!plan.retryboth || !writetimes(file, times) || !readback(file, stored) ||
-            !keptas(stored, wanted)) {
-            // The file system cannot hold the time: the file keeps the one it had, unless
-            // that cannot be written back either.
-            times[1] = file->lastwrite;
-            errno = writetimes(file, times) ? ERANGE : unsettled;
-            return FALSE;
-        }
-    }
-    file->lastwrite = stored;
     return TRUE;
 }
 

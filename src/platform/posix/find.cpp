@@ -149,10 +149,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *entry)
     }
     // Listed through a held directory: its file system is learned once, for the handle and
     // its listings, and the directories held from them on the same device take it over.
-    if (through != nullptr) {
-        search->held.volume = volumeofheld(*through);
-        search->held.volumeknown = true;
-    }
+    if (through != nullptr)
+        takevolume(search->held, *through);
     hold(search->held);
     if (!FindNextFileA(search, entry)) {
         int error = errno;

@@ -31,6 +31,33 @@ const Volume &volumeofheld(Held &held)
     return held.volume;
 }
 
+Volume volumeat(Held *listing, int fd, dev_t device)
+{
+    if (listing != nullptr && volumeofheld(*listing).device == device)
+        return listing->volume;
+    return volumeof(fd);
+}
+
+void takevolume(Held &held, Held &from)
+{
+    held.volume = volumeofheld(from);
+    held.volumeknown = true;
+}
+
+void holddirectory(Held &held, int fd, dev_t device, const char *path, Held *foundin)
+{
+    // Listings of this path list this directory. The current directory is held as "".
+    std::string typed = path;
+    if (typed == ".")
+        typed.clear();
+    else if (typed.back() != '/' && typed.back() != '\\')
+        typed += '/';
+    held = {fd, typed, nullptr, {}, false, nullptr};
+    if (foundin != nullptr && volumeofheld(*foundin).device == device)
+        takevolume(held, *foundin);
+    hold(held);
+}
+
 bool isheld(const Held *held)
 {
     for (const Held *h = newest; h != nullptr; h = h->outer)

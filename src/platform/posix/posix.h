@@ -82,6 +82,17 @@ void release(Held &held);
 bool isheld(const Held *held);
 // What is known of the file system of the held directory, learned at the first call.
 const Volume &volumeofheld(Held &held);
+// The file system of fd, on device: the listing's, learned once for all its entries, where
+// the file is on the listing's device; else asked of fd itself (a file reached through a
+// link, or a mount point).
+Volume volumeat(Held *listing, int fd, dev_t device);
+// held, a directory or a listing of one, lies on the file system of from: it takes what is
+// known of it, learned once for both.
+void takevolume(Held &held, Held &from);
+// Holds the directory fd on device, opened by path (as the logic wrote it) from the held
+// directory foundin (or none): listings of that path list it while it is held. Its file
+// system is foundin's where both are on one device.
+void holddirectory(Held &held, int fd, dev_t device, const char *path, Held *foundin);
 
 // Where to open path from: a held directory's descriptor with name set to the entry in it,
 // or AT_FDCWD with the path made a POSIX path in room (false when it does not fit).
