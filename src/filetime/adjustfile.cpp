@@ -45,8 +45,8 @@ void adjustfile(std::string path, DWORD attrib, const NameRule &names)
     const char *stage = "CreateFile";
     std::string reason; // what the system said of a failure, taken at once
     Result result = Result::failed;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // findify calls this while its listing is open: the file opened is the one listed.
+    HANDLE file = openlisted(path);
     if (file == INVALID_HANDLE_VALUE)
         reason = systemerror();
     else

@@ -21,9 +21,10 @@ struct NameRule {
 };
 
 // Moves the last-write time of the file at path by the run's minutes and reports the
-// outcome; failures are reported, never passed back. attrib is the listing's attribute bits
-// for the entry (FILE_ATTRIBUTE_REPARSE_POINT: reached through a link), and names the walk's
-// rule for files with several names.
+// outcome. Called while the listing that yielded path is open (see openlisted); failures are
+// reported, never passed back. attrib is the listing's attribute bits for the entry
+// (FILE_ATTRIBUTE_REPARSE_POINT: reached through a link), and names the walk's rule for files with
+// several names.
 void adjustfile(std::string path, DWORD attrib, const NameRule &names);
 
 // Moves a FILETIME by minutes, modulo 2^64.

@@ -43,6 +43,18 @@ inline constexpr bool backslashinnames = true;
 #include <cstdio>
 #include <string>
 
+// Opens the file that a listing yielded, with full access, to change its times: CreateFileA
+// as the shift calls it. Call it while the listing that yielded path is open, with path
+// formed from the listing's pattern and the entry's name: the POSIX layer opens the file
+// from that listing's own directory by the name as listed, so that the file opened is the
+// one listed whatever its path names meanwhile, and a name holding a "\" is reached at
+// all. (On Windows the path is opened as it is.)
+inline HANDLE openlisted(const std::string &path)
+{
+    return CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // The reason the system gave for the failure of the last call that failed (errno, or
 // GetLastError on Windows), as its message.
 std::string systemerror();

@@ -8,6 +8,8 @@ void descend(std::string afn)
     dirsplit(afn, dir, afn); // from here on afn is the name pattern alone
     dir = dirslash(dir);
 
+    // The directory findify has just listed, listed again for its subdirectories: the POSIX
+    // layer reads the entries of a held directory's last whole listing again, not the disk.
     DirSearch search;
     for (int last = dirfirst(dir + "*", search, FILE_ATTRIBUTE_DIRECTORY);
          last == 0 && !stopasked(); last = dirnext(search)) {

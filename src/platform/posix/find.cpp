@@ -47,6 +47,13 @@ const dirent64 *readentry(Search &search)
     return entry;
 }
 
+// Whether the listing's room holds every entry of its directory: one read gave them all,
+// the next none.
+bool roomholdsall(const Search &search)
+{
+    return !search.replay && search.ended && search.reads == 2;
+}
+
 Search *assearch(HANDLE handle)
 {
     return static_cast<Search *>(handle);
@@ -186,9 +193,8 @@ BOOL FindClose(HANDLE handle)
 {
     Search *search = assearch(handle);
     release(search->held);
-    // Read whole in one go: kept for the next listing of the held directory.
-    if (search->through != nullptr && !search->replay && search->ended && search->reads == 2 &&
-        isheld(search->through))
+    // Kept for the next listing of the held directory.
+    if (search->through != nullptr && roomholdsall(*search) && isheld(search->through))
         search->through->replay.assign(search->entries, search->filled);
     int result = search->fd >= 0 ? close(search->fd) : 0;
     delete search;

@@ -12,6 +12,9 @@
 //  - a path that names an entry of a directory held open (a listing, or a directory
 //    handle) is opened relative to it, and a listing's last entry is taken by its name as
 //    listed; a link to a file is marked FILE_ATTRIBUTE_REPARSE_POINT;
+//  - a listing of a directory held open that was read whole is kept with the handle, and
+//    the next listing of that directory reads those entries again instead of the disk: the
+//    walk lists each directory twice in a row (its files, then its subdirectories);
 //  - file times are read and written through the open file, to the nanosecond.
 #pragma once
 
