@@ -15,12 +15,11 @@
 namespace
 {
 
-// Runs a shell command; what it printed.
 // Runs a shell command; what it printed, standard error too.
 std::string run(const std::string &command, int *status = nullptr)
 {
     std::string out;
-    int result = shell(command + " 2>&1", out);
+    int result = shellout(command, out);
     if (status != nullptr)
         *status = result;
     return out;

@@ -21,13 +21,6 @@
 namespace
 {
 
-// Runs a shell command; its status, and what it printed in out. Servers it starts in the
-// background must not keep its output open.
-int sh(const std::string &command, std::string &out)
-{
-    return shell("{ " + command + "; } 2>&1", out);
-}
-
 struct Kind {
     const char *name;
     const char *tool;       // the program that makes or mounts it, which must be installed
@@ -38,6 +31,8 @@ struct Kind {
     bool permissions;       // has permission bits: chmod a-w makes a file read-only
     bool takes1700;         // a time in 1700 with a fraction of a second is written and kept
     bool takes6100;         // and so is one in 6100
+    bool takes1971 = false; // and so is one in 1971, before FAT's first year, which FUSE is
+                            // never trusted with
     bool accesstime = true; // keeps an access time of its own
     // Where the files are kept behind the mount (relative to the test's directory): the
     // test makes its files there, as a copy with "cp -a" would, and reads their times
@@ -48,6 +43,8 @@ struct Kind {
     const char *stop = "";  // stops it, after the last unmount
     bool readonly = false;  // nothing can be written: every file is refused
     bool refused = false;   // a time written is never kept: every write is refused
+    bool remounts = true;   // unmounted and mounted again, it keeps what it held (not tmpfs)
+    bool chowns = true;     // a file's owner can be changed (the Windows build runs as nobody)
 };
 
 void PrintTo(const Kind &kind, std::ostream *out)
@@ -71,7 +68,9 @@ const Kind kinds[] = {
      .mount = "mount -t tmpfs -o size=64m zamtik \"$mnt\"",
      .permissions = true,
      .takes1700 = true,
-     .takes6100 = true},
+     .takes6100 = true,
+     .takes1971 = true,
+     .remounts = false},
     // 128-byte inodes keep 32-bit seconds: 1901 to 2038, no fraction.
     {.name = "ext2_128",
      .tool = "mkfs.ext2",
@@ -80,7 +79,8 @@ const Kind kinds[] = {
      .mount = loopmount,
      .permissions = true,
      .takes1700 = false,
-     .takes6100 = false},
+     .takes6100 = false,
+     .takes1971 = true},
     // 1901 to 2446.
     {.name = "ext4",
      .tool = "mkfs.ext4",
@@ -89,7 +89,8 @@ const Kind kinds[] = {
      .mount = loopmount,
      .permissions = true,
      .takes1700 = false,
-     .takes6100 = false},
+     .takes6100 = false,
+     .takes1971 = true},
     // 1901 to 2486.
     {.name = "xfs",
      .tool = "mkfs.xfs",
@@ -98,7 +99,8 @@ const Kind kinds[] = {
      .mount = loopmount,
      .permissions = true,
      .takes1700 = false,
-     .takes6100 = false},
+     .takes6100 = false,
+     .takes1971 = true},
     {.name = "btrfs",
      .tool = "mkfs.btrfs",
      .megabytes = 320,
@@ -106,7 +108,8 @@ const Kind kinds[] = {
      .mount = loopmount,
      .permissions = true,
      .takes1700 = true,
-     .takes6100 = true},
+     .takes6100 = true,
+     .takes1971 = true},
     // Through FUSE, whose answers may come from the memory of the program behind the mount
     // rather than from its disk, only a time from 1980 to 2038, which every file system
     // holds, is written. NTFS would hold the others, but ntfs-3g drops the fraction of a
@@ -130,7 +133,8 @@ const Kind kinds[] = {
      .loop = true,
      .permissions = false,
      .takes1700 = false,
-     .takes6100 = false},
+     .takes6100 = false,
+     .chowns = false},
     // fusefat shows the last-write time as the access time.
     {.name = "fusefat",
      .tool = "fusefat",
@@ -151,6 +155,7 @@ const Kind kinds[] = {
      .permissions = true,
      .takes1700 = true,
      .takes6100 = true,
+     .takes1971 = true,
      .start = "mkdir \"$work/layers\" && mount -t tmpfs -o size=64m zamtik \"$work/layers\" && "
               "mkdir \"$work/layers/lower\" \"$work/layers/upper\" \"$work/layers/work\"",
      .stop = "umount \"$work/layers\" || umount -l \"$work/layers\""},
@@ -257,7 +262,7 @@ class Mounted : public testing::TestWithParam<Kind>
         if (geteuid() != 0)
             GTEST_SKIP() << "mounting " << kind.name << " needs root";
         std::string out;
-        if (sh(std::string("command -v ") + kind.tool, out) != 0)
+        if (shellout(std::string("command -v ") + kind.tool, out) != 0)
             GTEST_SKIP() << kind.tool << " is not installed";
         makemode(work.path(), 0755); // the Windows build runs as "nobody"
         mnt = work.at("mnt");
@@ -266,22 +271,23 @@ class Mounted : public testing::TestWithParam<Kind>
         vars = "work=\"" + work.path() + "\" image=\"" + work.at("image") + "\" mnt=\"" + mnt +
                "\" port=" + std::to_string(20000 + getpid() % 20000);
         if (kind.megabytes != 0 &&
-            sh(vars + " && " + numbered("truncate -s ", kind.megabytes) + "M \"$image\"", out) != 0)
+            shellout(vars + " && " + numbered("truncate -s ", kind.megabytes) + "M \"$image\"",
+                     out) != 0)
             GTEST_SKIP() << "cannot make an image for " << kind.name << ": " << out;
-        if (*kind.make != '\0' && sh(vars + " && " + kind.make, out) != 0)
+        if (*kind.make != '\0' && shellout(vars + " && " + kind.make, out) != 0)
             GTEST_SKIP() << "cannot make " << kind.name << ": " << out;
         if (kind.loop) {
-            if (sh(vars + " && losetup -f --show \"$image\"", out) != 0)
+            if (shellout(vars + " && losetup -f --show \"$image\"", out) != 0)
                 GTEST_SKIP() << "no loop device for " << kind.name << ": " << out;
             loop = out.substr(0, out.find('\n'));
             vars += " loop=\"" + loop + "\"";
         }
         if (*kind.start != '\0') {
             started = true;
-            if (sh(vars + " && " + kind.start, out) != 0)
+            if (shellout(vars + " && " + kind.start, out) != 0)
                 GTEST_SKIP() << "cannot start what " << kind.name << " needs: " << out;
         }
-        if (sh(vars + " && " + kind.mount, out) != 0)
+        if (shellout(vars + " && " + kind.mount, out) != 0)
             GTEST_SKIP() << "cannot mount " << kind.name << ": " << out;
         mounted = true;
     }
@@ -290,12 +296,12 @@ class Mounted : public testing::TestWithParam<Kind>
     // mount, not from what the file system or the program behind it kept in memory.
     void remount()
     {
-        if (std::string(GetParam().name) == "tmpfs")
+        if (!GetParam().remounts)
             return; // what it has in memory is all it keeps
         std::string out;
         mounted = !unmount(mnt, out);
         ASSERT_FALSE(mounted) << out;
-        mounted = sh(vars + " && " + GetParam().mount, out) == 0;
+        mounted = shellout(vars + " && " + GetParam().mount, out) == 0;
         ASSERT_TRUE(mounted) << out;
     }
 
@@ -306,16 +312,16 @@ class Mounted : public testing::TestWithParam<Kind>
     static bool unmount(const std::string &path, std::string &out)
     {
         for (int attempt = 0; attempt < 50; ++attempt) {
-            if (sh("umount \"" + path + "\"", out) == 0)
+            if (shellout("umount \"" + path + "\"", out) == 0)
                 return true;
             if (out.find("busy") == std::string::npos)
                 break;
             usleep(100000);
         }
         std::string lazy;
-        sh("umount -l \"" + path + "\"", lazy);
+        shellout("umount -l \"" + path + "\"", lazy);
         out += lazy;
-        return sh("mountpoint -q \"" + path + "\"", lazy) != 0;
+        return shellout("mountpoint -q \"" + path + "\"", lazy) != 0;
     }
 
     // Everything the test set up is taken down, also when it failed; a mount or a loop
@@ -327,13 +333,13 @@ class Mounted : public testing::TestWithParam<Kind>
             EXPECT_TRUE(unmount(mnt, out)) << "the mount at " << mnt << " is left behind: " << out;
         }
         if (started && *GetParam().stop != '\0') {
-            EXPECT_EQ(sh(vars + " && " + GetParam().stop, out), 0) << out;
+            EXPECT_EQ(shellout(vars + " && " + GetParam().stop, out), 0) << out;
         }
         if (!loop.empty()) {
-            for (int attempt = 0; attempt < 50 && sh("losetup -d \"" + loop + "\"", out) != 0;
+            for (int attempt = 0; attempt < 50 && shellout("losetup -d \"" + loop + "\"", out) != 0;
                  ++attempt)
                 usleep(100000);
-            EXPECT_NE(sh("losetup \"" + loop + "\"", out), 0)
+            EXPECT_NE(shellout("losetup \"" + loop + "\"", out), 0)
                 << "the loop device " << loop << " is left behind";
         }
     }
@@ -384,14 +390,6 @@ timespec cut(timespec t, long step)
 class FileSystem : public Mounted
 {
   protected:
-    // Whether the test at hand is the one named: a test that does not apply to a kind says
-    // so before anything is made or mounted for it.
-    static bool running(const char *test)
-    {
-        return std::string(testing::UnitTest::GetInstance()->current_test_info()->name())
-                   .rfind(std::string(test) + "/", 0) == 0;
-    }
-
     void SetUp() override
     {
         const Kind &kind = GetParam();
@@ -399,10 +397,6 @@ class FileSystem : public Mounted
             GTEST_SKIP() << "the Linux build's layer is what meets the file system here";
         if (kind.readonly)
             GTEST_SKIP() << kind.name << " is read-only: see NothingIsWrittenAndTheRunSaysWhy";
-        if (kind.refused && running("StoresATimeExactlyOrReportsItAndLeavesTheFile"))
-            GTEST_SKIP() << kind.name << " keeps no time written: ShiftsExactlyAndBack shows it";
-        if (!kind.permissions && running("RefusesAReadOnlyFile"))
-            GTEST_SKIP() << kind.name << " has no permission bits: no file is read-only";
         Mounted::SetUp();
     }
 };
@@ -434,7 +428,31 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
     EXPECT_EQ(mtimeof(kept("a.jpg")), cut(stored, kind.step));
 }
 
-TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
+// A test that does not apply to a kind says so before anything is made or mounted for it.
+class KeepsTimes : public FileSystem
+{
+  protected:
+    void SetUp() override
+    {
+        if (GetParam().refused)
+            GTEST_SKIP() << GetParam().name
+                         << " keeps no time written: FileSystem.ShiftsExactlyAndBack shows it";
+        FileSystem::SetUp();
+    }
+};
+
+class HasPermissions : public FileSystem
+{
+  protected:
+    void SetUp() override
+    {
+        if (!GetParam().permissions)
+            GTEST_SKIP() << GetParam().name << " has no permission bits: no file is read-only";
+        FileSystem::SetUp();
+    }
+};
+
+TEST_P(KeepsTimes, StoresATimeExactlyOrReportsItAndLeavesTheFile)
 {
     // From 2020: back about 320 years to 1700, and forward by the largest shift, to 6103.
     struct Case {
@@ -458,7 +476,7 @@ TEST_P(FileSystem, StoresATimeExactlyOrReportsItAndLeavesTheFile)
     }
 }
 
-TEST_P(FileSystem, RefusesAReadOnlyFile)
+TEST_P(HasPermissions, RefusesAReadOnlyFile)
 {
     timespec stored = file("ro.jpg");
     makemode(at("ro.jpg"), 0444);
@@ -474,6 +492,8 @@ std::string kindname(const testing::TestParamInfo<Kind> &kind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, FileSystem, testing::ValuesIn(kinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, KeepsTimes, testing::ValuesIn(kinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, HasPermissions, testing::ValuesIn(kinds), kindname);
 
 const Kind *kind(const std::string &name)
 {
@@ -562,7 +582,7 @@ TEST_P(OnAnOlderKernel, ShiftsExactlyWithoutOpeningAFile)
         // with no time before 1980. And 1700, held by neither.
         for (long long minutes : {-26000000LL, -168000000LL}) {
             stored = file("f");
-            bool holds = minutes == -26000000LL && std::string(kind.name) == "ext4";
+            bool holds = minutes == -26000000LL && kind.takes1971;
             run = zamtik({"f", numbered("-m", minutes), "-v"}, mnt, onoldkernel(kernel.options));
             EXPECT_EQ(run.out, holds ? "zamtik:f\n" : "zamtik:f didn't work in SetFileTime\n")
                 << kernel.name << " " << minutes << run.err;
@@ -584,7 +604,7 @@ using LongNames = Mounted;
 
 TEST_P(LongNames, ANameLongerThanTheListingRecordNeverNamesAnotherFile)
 {
-    if (windowsbuild() && std::string(GetParam().name) == "exfat_fuse")
+    if (windowsbuild() && !GetParam().chowns)
         GTEST_SKIP() << "exfat-fuse refuses to change a file's owner, and the Windows build "
                         "runs as nobody";
     // 90 CJK characters take 270 bytes. Cut to fit at a character, the name is the one of

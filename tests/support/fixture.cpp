@@ -148,3 +148,8 @@ int shell(const std::string &command, std::string &out)
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int shellout(const std::string &command, std::string &out)
+{
+    return shell("{ " + command + "; } 2>&1", out);
+}

@@ -49,6 +49,9 @@ timespec atimeof(const std::string &path);
 // Runs command with /bin/sh; its exit status (-1 when it did not exit), and its standard
 // output in out (add "2>&1" to the command to have standard error there too).
 int shell(const std::string &command, std::string &out);
+// The same with standard error in out too. Servers the command starts in the background must
+// not keep its output open.
+int shellout(const std::string &command, std::string &out);
 
 // Whether the file system at path stores this last-write time as given.
 bool fsholds(const std::string &path, const timespec &write);

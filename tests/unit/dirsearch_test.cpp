@@ -64,14 +64,25 @@ TEST_F(Filter, ReportsTheAttributesOfWhatItAdmits)
     dirclose(search);
 }
 
-TEST_F(Filter, EndsQuietlyWhereNothingCanBeListed)
+TEST_F(Filter, EndsQuietlyWhereNothingIsThereAndSaysWhyWhereItCannotList)
 {
-    EXPECT_TRUE(admitted(dir.at("missing/*"), FILE_ATTRIBUTE_DIRECTORY).empty());
-    EXPECT_TRUE(admitted(dir.at("*.none"), 0).empty());
-    EXPECT_TRUE(admitted(dir.at("sub/"), 0).empty());
-    DirSearch never;
-    dirclose(never); // closing a search that found nothing is harmless
-    dirclose(never);
+    // Nothing there: no match, no such directory, a file for a directory, no name. Not a
+    // failure.
+    for (const std::string &pattern :
+         {dir.at("missing/*"), dir.at("*.none"), dir.at("plain.txt/sub/*"), dir.at("sub/")}) {
+        DirSearch search;
+        EXPECT_NE(dirfirst(pattern, search, FILE_ATTRIBUTE_DIRECTORY), 0) << pattern;
+        EXPECT_FALSE(search.failed) << pattern;
+        dirclose(search);
+        EXPECT_EQ(search.handle, nullptr) << pattern;
+        dirclose(search); // a second close does nothing
+    }
+    // A directory part longer than the system takes: the listing failed, and says why.
+    DirSearch search;
+    EXPECT_NE(dirfirst(dir.at(std::string(5000, 'd') + "/*"), search, 0), 0);
+    EXPECT_TRUE(search.failed);
+    EXPECT_EQ(search.reason, "File name too long");
+    dirclose(search);
 }
 
 } // namespace

@@ -36,6 +36,9 @@ struct Wildcard {
     mutable std::vector<char> states, next;
 };
 Wildcard wildcompile(const char *pattern);
+// Appends a unit to an expression as wildcompile builds one: a run of stars is one star, and
+// a DOS star ("<") beside a star adds nothing to it.
+void appendunit(std::u32string &expression, char32_t unit);
 // An expression as Windows hands one to a file system, matched as it is, without the
 // rewriting of the pattern: "*", "?" (any one unit), "<", ">" and "\"" as above.
 Wildcard wildexpression(const char *expression);

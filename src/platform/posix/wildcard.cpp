@@ -113,20 +113,30 @@ std::u32string translate(std::u32string pattern)
             c = dosdot;
         else
             c = upcase(c);
-        // A run of stars is one star, and a DOS star beside a star adds nothing to it: the
-        // expression, and the time a name takes to match, stay as short as the pattern's
-        // other units.
-        bool star = c == '*' || c == dosstar;
-        bool afterstar =
-            !expression.empty() && (expression.back() == '*' || expression.back() == dosstar);
-        if (star && afterstar && (c == '*' || expression.back() == '*')) {
-            expression.back() = '*';
-            continue;
-        }
-        expression += c;
+        appendunit(expression, c);
     }
     return expression;
 }
+
+} // namespace
+
+void appendunit(std::u32string &expression, char32_t unit)
+{
+    // A run of stars is one star, and a DOS star beside a star adds nothing to it: the
+    // expression, and the time a name takes to match, stay as short as the pattern's other
+    // units.
+    bool star = unit == '*' || unit == dosstar;
+    bool afterstar =
+        !expression.empty() && (expression.back() == '*' || expression.back() == dosstar);
+    if (star && afterstar && (unit == '*' || expression.back() == '*')) {
+        expression.back() = '*';
+        return;
+    }
+    expression += unit;
+}
+
+namespace
+{
 
 // Whether the ASCII byte strings are equal, letters without regard to case.
 bool sameletters(const char *a, const char *b, size_t length)

@@ -104,8 +104,6 @@ TEST(Keeping, PlansEachWriteByHowTheFileSystemKeepsTimes)
         WritePlan plan = planwrite(c.keeping, c.wanted);
         std::string at = std::to_string(int(c.keeping)) + " " + std::to_string(c.wanted.tv_sec);
         EXPECT_EQ(plan.refusal, c.refusal) << at;
-        if (plan.refusal != 0)
-            continue;
         EXPECT_EQ(plan.bothtimes, c.bothtimes) << at;
         EXPECT_EQ(plan.readback, c.readback) << at;
         EXPECT_EQ(plan.retryboth, c.retryboth) << at;

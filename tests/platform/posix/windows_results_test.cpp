@@ -406,30 +406,20 @@ const struct {
     {"f*.*f", "f<\"*f"},
 };
 
-// The expression with letters upcased and each run of stars, or of stars and DOS stars, as
-// one star.
-std::u32string normal(std::u32string e)
+// The table's expression as the matcher keeps one: letters upcased, and each run of stars,
+// or of stars and DOS stars, as one star.
+std::u32string normal(const char *expression)
 {
     std::u32string out;
-    for (char32_t c : e) {
-        if (c >= 'a' && c <= 'z')
-            c = c - 'a' + 'A';
-        bool star = c == '*' || c == '<';
-        if (star && !out.empty() && (out.back() == '*' || out.back() == '<') &&
-            (c == '*' || out.back() == '*')) {
-            out.back() = '*';
-            continue;
-        }
-        out += c;
-    }
+    for (const char *c = expression; *c != '\0'; ++c)
+        appendunit(out, upcase(char32_t(*c)));
     return out;
 }
 
 TEST(WindowsResults, ReactOSFindFileRewritingTable)
 {
     for (const auto &c : rewritecases) {
-        std::u32string expected(c.expression, c.expression + std::strlen(c.expression));
-        EXPECT_TRUE(normal(wildcompile(c.pattern).expression) == normal(expected))
+        EXPECT_TRUE(wildcompile(c.pattern).expression == normal(c.expression))
             << "\"" << c.pattern << "\" is not rewritten as \"" << c.expression << "\"";
     }
 }
