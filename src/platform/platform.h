@@ -12,6 +12,14 @@
 #endif
 #include <windows.h>
 
+// The file calls that take a path take one of any length: past what the ANSI calls take, the
+// wide call with the extended-length form of the full path (win/longpath.cpp).
+HANDLE longpathCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                           DWORD disposition, DWORD flags, HANDLE templatefile);
+HANDLE longpathFindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA entry);
+#define CreateFileA longpathCreateFileA
+#define FindFirstFileA longpathFindFirstFileA
+
 // Paths may start with a drive designator such as "C:", and a "..." component means the
 // parent directory followed by ".".
 inline constexpr bool dospaths = true;

@@ -133,8 +133,11 @@ TEST_F(Descent, ShiftsAFileWithSeveralNamesOnce)
 TEST_F(Descent, WalksATreeTwoThousandLevelsDeep)
 {
     // Each level holds a listing open; the soft limit on open files is lowered below the
-    // depth, so that the walk must raise it. Windows' ANSI calls take paths of 260 bytes at
-    // most: there the walk ends at that depth, and only the shallow file is reached.
+    // depth, so that the walk must raise it.
+    if (windowsbuild())
+        GTEST_SKIP() << "Wine looks up every component of a path at each call, so a walk 2,000 "
+                        "levels deep (paths of 4,000 characters) takes minutes there; "
+                        "LongPaths walks paths past 1,000 characters under Wine";
     const int levels[] = {99, 499, 999, 1499, 1999};
     std::string path;
     for (int level = 0; level < 2000; ++level) {
@@ -144,20 +147,14 @@ TEST_F(Descent, WalksATreeTwoThousandLevelsDeep)
             file(path + "f.jpg");
     }
     Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path(), fdlimited(512));
-    // On Windows the directory whose path is too long is not entered, and the run says so.
-    EXPECT_EQ(run.status, windowsbuild() ? 1 : 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    if (windowsbuild()) {
-        EXPECT_NE(run.err.find("could not be entered; -v names"), std::string::npos) << run.err;
-    } else {
-        EXPECT_EQ(run.err, "");
-    }
+    EXPECT_EQ(run.err, "");
     for (int level : levels) {
         std::string at;
         for (int i = 0; i <= level; ++i)
             at += "d/";
-        bool reachable = !windowsbuild() || at.size() + 5 < 260;
-        EXPECT_EQ(mtimeof(dir.at(at + "f.jpg")), reachable ? hourlater() : mtime()) << level;
+        EXPECT_EQ(mtimeof(dir.at(at + "f.jpg")), hourlater()) << level;
     }
 }
 
