@@ -113,7 +113,7 @@ void notchanged(std::string path, const char *stage, std::string reason)
 
 void notentered(std::string dir, std::string reason)
 {
-    if (outcome.unentered != 0 && dir == outcome.lastunentered)
+    if (outcome.lastunentered == dir)
         return;
     outcome.lastunentered = dir;
     ++outcome.unentered;

@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the run could not do, for its exit status and its closing line.
 struct RunOutcome {
-    long unchanged = 0;        // files the search admitted whose time could not be changed
-    long unentered = 0;        // directories that could not be listed
-    bool reportlost = false;   // a line could not be written
-    std::string lostreason;    // why, as the system said at the first such line
-    std::string lastunentered; // the directory named last as not entered, if any was
+    long unchanged = 0;      // files the search admitted whose time could not be changed
+    long unentered = 0;      // directories that could not be listed
+    bool reportlost = false; // a line could not be written
+    std::string lostreason;  // why, as the system said at the first such line
+    std::optional<std::string> lastunentered; // the directory named last as not entered
 };
 
 extern RunOutcome outcome;
