@@ -60,6 +60,21 @@ TEST(IdSet, KeepsEveryIdentityAsItGrows)
         EXPECT_FALSE(knownid(set, identity(u.volume, u.index))) << u.volume << " " << u.index;
 }
 
+TEST(IdSet, EveryBitOfAnIndexCounts)
+{
+    // 64-bit file indexes that differ in one bit only, the top one and the lowest of each
+    // half among them: each is an identity of its own.
+    IdSet set;
+    const uint64_t base = 0x7FFFFFFF00000005u;
+    ASSERT_TRUE(rememberid(set, identity(3, base)));
+    for (int bit = 0; bit < 64; ++bit) {
+        uint64_t other = base ^ (uint64_t(1) << bit);
+        if (other == 0)
+            continue;
+        EXPECT_FALSE(knownid(set, identity(3, other))) << bit;
+    }
+}
+
 TEST(IdSet, IndexZeroIsAnIdentityLikeAnyOther)
 {
     // The tables mark a free slot with 0: the index 0 is kept apart, per volume.
