@@ -194,6 +194,26 @@ TEST_F(Faults, ArgumentsOfAMegabyteAndTenThousandArguments)
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), hourlater());
 }
 
+TEST_F(Faults, AStopWhileATimeIsWrittenEndsAfterThatFilesLine)
+{
+    // SIGTERM comes in the instant after b.jpg's time is written, before its line: the run
+    // finishes that file, reports it, and ends by the signal. The files it had not come to
+    // keep their times, and the report names exactly the files that moved.
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        file(name);
+    Outcome run = faulty({"*.jpg", "-m60", "-v"}, "b.jpg:stop");
+    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
+    std::string named;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        bool moved = mtimeof(dir.at(name)) == hourlater();
+        EXPECT_TRUE(moved || mtimeof(dir.at(name)) == mtime()) << name;
+        bool reported = run.out.find(std::string("zamtik:") + name + "\n") != std::string::npos;
+        EXPECT_EQ(reported, moved) << name << ":\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("zamtik:b.jpg\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 13), "zamtik:b.jpg\n") << "it went on after b.jpg";
+}
+
 TEST_F(Faults, ARunKilledPartWayLeavesEachFileShiftedOrUntouched)
 {
     // 100,000 files in 1,000 directories. A time is written by one system call, so whatever

@@ -5,6 +5,7 @@
 //   NAME:fifo            before NAME is first opened, put a FIFO in its place
 //   NAME:rmtree:DIR      before NAME is first opened, remove the directory DIR and all in it
 //   NAME:after:OTHER     right after NAME is first opened, rename OTHER over it
+//   NAME:stop            right after the time of NAME is written, SIGTERM to the program
 // NAME is the last component of the path being opened; paths in the actions are relative to
 // the directory the path is relative to (OTHER) or to the current directory (DIR).
 //
@@ -26,6 +27,7 @@
 #undef _TIME_BITS
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +146,7 @@ int faultyopenat(int dirfd, const char *path, int flags, mode_t mode)
         argument = action.substr(second + 1);
         action.resize(second);
     }
-    if (lastcomponent(path) != name)
+    if (lastcomponent(path) != name || action == "stop")
         return realopenat(dirfd, path, flags, mode);
     done = true;
 
@@ -199,12 +201,36 @@ extern "C" int statx(int dirfd, const char *path, int flags, unsigned mask, stru
         dirfd, path, flags, mask, out);
 }
 
+// Whether ZAMTIK_FAULT asks for a stop once the time of the file named NAME is written, and
+// the write through descriptor fd (a path descriptor, or its name under /proc) is that file's.
+bool stopafter(int fd, const char *path)
+{
+    const char *spec = std::getenv("ZAMTIK_FAULT");
+    if (done || spec == nullptr)
+        return false;
+    std::string fault = spec;
+    if (fault.size() < 5 || fault.compare(fault.size() - 5, 5, ":stop") != 0)
+        return false;
+    std::string self = *path != '\0' ? path : "/proc/self/fd/" + std::to_string(fd);
+    char target[4096];
+    ssize_t length = readlink(self.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return false;
+    target[length] = '\0';
+    return lastcomponent(target) == fault.substr(0, fault.size() - 5);
+}
+
 extern "C" int utimensat(int dirfd, const char *path, const struct timespec times[2], int flags)
 {
     if (failing("settime"))
         return -1;
-    return real<int (*)(int, const char *, const struct timespec *, int)>("utimensat")(
+    int result = real<int (*)(int, const char *, const struct timespec *, int)>("utimensat")(
         dirfd, path, times, flags);
+    if (result == 0 && stopafter(dirfd, path)) {
+        done = true;
+        raise(SIGTERM);
+    }
+    return result;
 }
 
 extern "C" int close(int fd)
