@@ -411,6 +411,8 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
     remount();
     if (kind.refused) {
         EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in SetFileTime\n") << run.err;
+        EXPECT_NE(run.err.find("zamtik:a.jpg: Operation not supported\n"), std::string::npos)
+            << run.err;
         EXPECT_EQ(mtimeof(kept("a.jpg")), stored);
         EXPECT_EQ(atimeof(kept("a.jpg")), access);
         return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <unistd.h>
@@ -99,17 +100,38 @@ TEST_F(Files, ReadsAndWritesTheLastWriteTimeAlone)
     EXPECT_EQ(atimeof(path), makets(1000000000, 111111111));
 }
 
-TEST_F(Files, RefusesATimeWithTheTopBitSet)
+TEST_F(Files, WritesTheLastWriteTimeAloneOrRefusesWithTheReason)
 {
+    // What SetFileTime is asked for and what it does: the last-write time alone is written;
+    // no time at all is nothing to do; a creation or access time, which the program never
+    // writes, and a time with the top bit set, which Windows refuses, are refused with
+    // nothing written.
     std::string path = dir.at("f");
     writefile(path);
     settimes(path, makets(1, 0), makets(1234567890, 5));
-    HANDLE h = openfull(path);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME good = filetime(116444736000000000u + 12345678900000000u);
     FILETIME bad = filetime(0x8000000000000000u);
-    EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &bad));
-    CloseHandle(h);
-    EXPECT_EQ(mtimeof(path), makets(1234567890, 5));
+    struct Case {
+        const char *what;
+        const FILETIME *creation, *lastaccess, *lastwrite;
+        BOOL result;
+        int error;
+    } cases[] = {
+        {"nothing", nullptr, nullptr, nullptr, TRUE, 0},
+        {"a creation time", &good, nullptr, &good, FALSE, ENOTSUP},
+        {"an access time", nullptr, &good, &good, FALSE, ENOTSUP},
+        {"a time with the top bit set", nullptr, nullptr, &bad, FALSE, EINVAL},
+    };
+    for (const Case &c : cases) {
+        HANDLE h = openfull(path);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        errno = 0;
+        EXPECT_EQ(SetFileTime(h, c.creation, c.lastaccess, c.lastwrite), c.result) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        CloseHandle(h);
+        EXPECT_EQ(mtimeof(path), makets(1234567890, 5)) << c.what;
+        EXPECT_EQ(atimeof(path), makets(1, 0)) << c.what;
+    }
 }
 
 TEST_F(Files, NeverLeavesATimeTheFileSystemDidNotStore)
