@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <random>
@@ -192,6 +193,21 @@ TEST_F(Faults, ArgumentsOfAMegabyteAndTenThousandArguments)
     run = zamtik(files, dir.path());
     EXPECT_EQ(run.status, 7);
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), hourlater());
+}
+
+TEST_F(Faults, AReadBackThatFailsOnceIsTriedAgain)
+{
+    // A time before 1980 is read back once written. The read-back fails once: the time is
+    // written again, with the access time as it was, and read back again; kept, the file
+    // moved, and says so.
+    file("old.jpg", makets(150000000, keptnanos(123456789)));
+    Outcome run = zamtik({"old.jpg", "-m60", "-v"}, dir.path(),
+                         withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM,
+                                          "ZAMTIK_FAIL=readback:1:" + std::to_string(EIO)}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "zamtik:old.jpg\n");
+    EXPECT_EQ(mtimeof(dir.at("old.jpg")), makets(150000000 + 3600, keptnanos(123456789)));
+    EXPECT_EQ(atimeof(dir.at("old.jpg")), atime());
 }
 
 TEST_F(Faults, AStopWhileATimeIsWrittenEndsAfterThatFilesLine)

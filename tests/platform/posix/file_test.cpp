@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +94,9 @@ TEST_F(Files, ReadsAndWritesTheLastWriteTimeAlone)
 
     FILETIME later = filetime(join(write) + 36000000000); // one hour
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &later));
+    // The handle gives the time as last written through it.
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &write));
+    EXPECT_EQ(join(write), join(later));
     CloseHandle(h);
 
     // The 89 ns below the FILETIME's step survive; the access time is untouched.
@@ -223,20 +227,44 @@ std::vector<std::string> listing(const std::string &pattern)
 
 TEST_F(Files, AHeldDirectoryIsTheOneListedWhateverItsPathNamesBy)
 {
-    makedir(dir.at("d"));
-    writefile(dir.at("d/held.jpg"));
-    HANDLE held = openidentity(dir.at("d/"));
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    // The path now names another directory; listings of it, the first and the one read
-    // again right after it, still list the held one.
-    ASSERT_EQ(rename(dir.at("d").c_str(), dir.at("moved").c_str()), 0);
-    makedir(dir.at("d"));
-    writefile(dir.at("d/other.jpg"));
-    EXPECT_EQ(listing(dir.at("d/*.jpg")), std::vector<std::string>{"held.jpg"});
-    EXPECT_EQ(listing(dir.at("d/*")), (std::vector<std::string>{".", "..", "held.jpg"}));
-    CloseHandle(held);
-    // Once it is let go, the path is read again.
-    EXPECT_EQ(listing(dir.at("d/*.jpg")), std::vector<std::string>{"other.jpg"});
+    // Held by its path written as the logic writes one, with or without a separator at its
+    // end, or as "." for the current directory: listings of that path, the first and the
+    // one read again right after it, list the held directory even once the path names
+    // another one.
+    struct Case {
+        std::string held;    // as the directory is held
+        std::string listed;  // the directory part of the listings
+        std::string workdir; // the current directory for the case
+    } cases[] = {
+        {dir.at("d/"), dir.at("d/"), "/"},
+        {dir.at("d"), dir.at("d/"), "/"},
+        {dir.at("d\\"), dir.at("d\\"), "/"},
+        {".", "", dir.at("d")},
+    };
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    for (const Case &c : cases) {
+        makedir(dir.at("d"));
+        writefile(dir.at("d/held.jpg"));
+        ASSERT_EQ(chdir(c.workdir.c_str()), 0);
+        HANDLE held = openidentity(c.held);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.held;
+        ASSERT_EQ(rename(dir.at("d").c_str(), dir.at("moved").c_str()), 0);
+        makedir(dir.at("d"));
+        writefile(dir.at("d/other.jpg"));
+        if (c.workdir != "/") {
+            ASSERT_EQ(chdir(dir.at("d").c_str()), 0); // the path "." names the other one now
+        }
+        EXPECT_EQ(listing(c.listed + "*.jpg"), std::vector<std::string>{"held.jpg"}) << c.held;
+        EXPECT_EQ(listing(c.listed + "*"), (std::vector<std::string>{".", "..", "held.jpg"}))
+            << c.held;
+        CloseHandle(held);
+        // Once it is let go, the path is read again.
+        EXPECT_EQ(listing(c.listed + "*.jpg"), std::vector<std::string>{"other.jpg"}) << c.held;
+        ASSERT_EQ(chdir(previous), 0);
+        std::filesystem::remove_all(dir.at("d"));
+        std::filesystem::remove_all(dir.at("moved"));
+    }
 }
 
 TEST_F(Files, OpensTheEntryAListingYieldedByItsNameAsListed)
