@@ -135,6 +135,13 @@ TEST_F(Faults, AFileTheUserMayNotChange)
     expectreason(run.err, "roots.jpg", "Operation not permitted");
     EXPECT_EQ(mtimeof(dir.at("roots.jpg")), mtime());
     EXPECT_EQ(mtimeof(dir.at("mine.jpg")), hourlater());
+
+    // Root may change anybody's file.
+    run = zamtik({"*.jpg", "-m60", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sortedlines(run.out),
+              (std::vector<std::string>{"zamtik:mine.jpg\n", "zamtik:roots.jpg\n"}));
+    EXPECT_EQ(mtimeof(dir.at("mine.jpg")), makets(1600000000 + 7200, keptnanos(123456789)));
 }
 
 TEST_F(Faults, NamesOfEveryKind)

@@ -57,6 +57,11 @@ TEST_F(Files, OpensOnlyWritableRegularFiles)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
 
+    // A path longer than the system takes is refused as such.
+    errno = 0;
+    EXPECT_EQ(openfull(dir.at(std::string(5000, 'p'))), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+
     // Refused whoever runs the test, root included.
     for (const char *name : {"readonly", "sub", "dirlink", "missing"})
         EXPECT_EQ(openfull(dir.at(name)), INVALID_HANDLE_VALUE) << name;

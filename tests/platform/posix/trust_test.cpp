@@ -37,6 +37,19 @@ TEST(Keeping, ATimeCutToTheStepAFileSystemKeepsStillMoved)
     EXPECT_FALSE(keptas(makets(0, 0), makets(-1, 999999999)));
 }
 
+TEST(Keeping, KnowsWhichTimesEveryFileSystemHolds)
+{
+    // From 2 January 1980 in UTC (FAT's first day in any zone) to the last second of 32-bit
+    // time, both included.
+    struct Case {
+        long long seconds;
+        bool held;
+    } cases[] = {{315619199, false}, {315619200, true},   {1600000000, true},
+                 {2147483647, true}, {2147483648, false}, {-1, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(heldeverywhere(makets(c.seconds, 999999999)), c.held) << c.seconds;
+}
+
 TEST(Keeping, KnowsTheMountsThatKeepNoTime)
 {
     struct Case {
