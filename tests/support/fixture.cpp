@@ -20,9 +20,13 @@ static void check(bool ok, const std::string &what)
         throw std::runtime_error("fixture: " + what);
 }
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(fs::temp_directory_path().string())
 {
-    std::string base = fs::temp_directory_path().string() + "/zamtik-test-XXXXXX";
+}
+
+TempDir::TempDir(const std::string &under)
+{
+    std::string base = under + "/zamtik-test-XXXXXX";
     check(mkdtemp(base.data()) != nullptr, "mkdtemp");
     root = base;
 }

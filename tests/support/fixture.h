@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-// A fresh directory under the system's temporary directory, removed with all it holds.
+// A fresh directory under the system's temporary directory (or another), removed with all
+// it holds.
 class TempDir
 {
   public:
     TempDir();
+    explicit TempDir(const std::string &under); // under another directory than the system's
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;

@@ -67,6 +67,53 @@ TEST_F(Files, OpensOnlyWritableRegularFiles)
         EXPECT_EQ(openfull(dir.at(name)), INVALID_HANDLE_VALUE) << name;
 }
 
+TEST_F(Files, OpensOnlyWhatTheProgramAsksFor)
+{
+    // An existing file, for full access or to tell what it is: anything else is refused.
+    writefile(dir.at("f"));
+    std::string path = dir.at("f");
+    struct Case {
+        const char *what;
+        const char *path;
+        DWORD access, disposition, flags;
+        int error;
+    } cases[] = {
+        {"a file to create", path.c_str(), GENERIC_ALL, 2 /* CREATE_ALWAYS */, 0, EINVAL},
+        {"no path", "", GENERIC_ALL, OPEN_EXISTING, 0, ENOENT},
+        {"read access", path.c_str(), 0x80000000u /* GENERIC_READ */, OPEN_EXISTING, 0, EINVAL},
+        {"attributes without backup semantics", path.c_str(), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+         0, EINVAL},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        EXPECT_EQ(CreateFileA(c.path, c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              c.disposition, c.flags, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+    }
+}
+
+TEST_F(Files, ATimeBeforeAFileTimeBeginsCannotBeRead)
+{
+    // 1500, which a FILETIME, counted from 1601, cannot hold: tmpfs keeps it.
+    if (access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm to write to";
+    TempDir shm("/dev/shm");
+    std::string path = shm.at("old");
+    writefile(path);
+    if (!fsholds(shm.path(), makets(-14831769600, 0)))
+        GTEST_SKIP() << "/dev/shm does not keep a time in 1500";
+    settimes(path, makets(1, 0), makets(-14831769600, 0));
+    HANDLE h = openfull(path);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME write{};
+    errno = 0;
+    EXPECT_FALSE(GetFileTime(h, nullptr, nullptr, &write));
+    EXPECT_EQ(errno, EOVERFLOW);
+    CloseHandle(h);
+}
+
 TEST_F(Files, RefusesAFifoWithoutBlocking)
 {
     makefifo(dir.at("fifo"));
