@@ -88,6 +88,9 @@ TEST(IdSet, IndexZeroIsAnIdentityLikeAnyOther)
         rememberid(set, identity(1, i));
     EXPECT_TRUE(knownid(set, identity(1, 0)));
     EXPECT_TRUE(rememberid(set, identity(2, 0)));
+    // A volume whose table holds others, but not 0.
+    EXPECT_TRUE(rememberid(set, identity(3, 5)));
+    EXPECT_FALSE(knownid(set, identity(3, 0)));
 }
 
 } // namespace

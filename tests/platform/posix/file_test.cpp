@@ -94,6 +94,25 @@ TEST_F(Files, OpensOnlyWhatTheProgramAsksFor)
     }
 }
 
+TEST_F(Files, GivesTheFinalPathOrTheRoomItNeeds)
+{
+    makedir(dir.at("sub"));
+    writefile(dir.at("sub/f"));
+    makelink("sub/f", dir.at("link"));
+    HANDLE h = openfull(dir.at("link"));
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string final = dir.at("sub/f");
+    const DWORD length = DWORD(final.size());
+    char room[4096];
+    EXPECT_EQ(GetFinalPathNameByHandleA(h, room, sizeof room, 0), length);
+    EXPECT_EQ(std::string(room), final);
+    // Too small by one, or by all: the room it needs, the terminating NUL included.
+    EXPECT_EQ(GetFinalPathNameByHandleA(h, room, length, 0), length + 1);
+    EXPECT_EQ(GetFinalPathNameByHandleA(h, room, 0, 0), length + 1);
+    EXPECT_EQ(GetFinalPathNameByHandleA(h, room, length + 1, 0), length);
+    CloseHandle(h);
+}
+
 TEST_F(Files, ATimeBeforeAFileTimeBeginsCannotBeRead)
 {
     // 1500, which a FILETIME, counted from 1601, cannot hold: tmpfs keeps it.
