@@ -133,16 +133,29 @@ TEST_F(FaultLoops, EveryCallFailsOnce)
                 // The report names exactly the files that moved: all of them, unless the
                 // report itself could not be written, and then the run says so.
                 std::set<std::string> reported, failed;
+                std::vector<std::string> failedpaths; // as the lines name them
                 for (const auto &line : sortedlines(run.out)) {
                     std::string path = line.substr(7, line.size() - 8);
                     size_t stage = path.find(" didn't work in ");
                     if (stage == std::string::npos)
                         reported.insert(real(root + "/" + path));
-                    else
+                    else {
                         failed.insert(real(root + "/" + path.substr(0, stage)));
+                        failedpaths.push_back(path.substr(0, stage));
+                    }
                 }
                 bool reportlost =
                     run.err.find("zamtik:the report could not be written: ") != std::string::npos;
+                // Each failure with the system's reason on standard error, where the report
+                // could be written.
+                for (const auto &path : failedpaths) {
+                    std::string said = "zamtik:" + path + ": ";
+                    size_t at = run.err.find(said);
+                    EXPECT_TRUE(reportlost || (at != std::string::npos &&
+                                               run.err.compare(at + said.size(), 1, "\n") != 0))
+                        << path << " failed, and no reason was given:\n"
+                        << run.err;
+                }
                 EXPECT_EQ(reportlost, injected && std::string(kind.name) == "output") << run.err;
                 for (const auto &file : reported)
                     EXPECT_TRUE(moved.count(file)) << pathof[file] << " reported, not moved";

@@ -217,6 +217,23 @@ TEST_F(Faults, AReadBackThatFailsOnceIsTriedAgain)
     EXPECT_EQ(atimeof(dir.at("old.jpg")), atime());
 }
 
+TEST_F(Faults, ATimeBeforeAFileTimeBeginsIsReportedAtItsReading)
+{
+    // A time in 1500, which tmpfs keeps and a FILETIME, counted from 1601, cannot hold.
+    if (access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm to write to";
+    TempDir shm("/dev/shm");
+    if (!fsholds(shm.path(), makets(-14831769600, 0)))
+        GTEST_SKIP() << "/dev/shm does not keep a time in 1500";
+    writefile(shm.at("old.jpg"));
+    settimes(shm.at("old.jpg"), atime(), makets(-14831769600, 0));
+    Outcome run = zamtik({"old.jpg", "-m60", "-v"}, shm.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "zamtik:old.jpg didn't work in GetFileTime\n");
+    expectreason(run.err, "old.jpg", "Value too large for defined data type");
+    EXPECT_EQ(mtimeof(shm.at("old.jpg")), makets(-14831769600, 0));
+}
+
 TEST_F(Faults, AStopWhileATimeIsWrittenEndsAfterThatFilesLine)
 {
     // SIGTERM comes in the instant after b.jpg's time is written, before its line: the run
