@@ -234,6 +234,18 @@ TEST_F(Faults, ATimeBeforeAFileTimeBeginsIsReportedAtItsReading)
     EXPECT_EQ(mtimeof(shm.at("old.jpg")), makets(-14831769600, 0));
 }
 
+TEST_F(Faults, ARunOverMoreFilesThanItMayHoldOpenShiftsThemAll)
+{
+    // 64 descriptors at most, and none to be had beyond: every file's handle is let go once
+    // its time is written, so 300 files in one directory all move.
+    bigtree(1, 300, [](int, int) { return mtime(); });
+    Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path(), fdcapped(64));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int f = 0; f < 300; ++f)
+        ASSERT_EQ(mtimeof(dir.at(bigfile(0, f))), hourlater()) << bigfile(0, f);
+}
+
 TEST_F(Faults, AStopWhileATimeIsWrittenEndsAfterThatFilesLine)
 {
     // SIGTERM comes in the instant after b.jpg's time is written, before its line: the run
