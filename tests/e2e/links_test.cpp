@@ -94,6 +94,23 @@ TEST_F(Links, ManyLinksToOneFileOutsideTheTreeMoveItOnce)
     EXPECT_EQ(sortedlines(run.out).size(), 200u);
 }
 
+TEST_F(Links, ALargeFavouritesAlbumHoldsNoMoreOpenThanOneLink)
+{
+    // 150 photos, then a link to each in a subdirectory: each link's photo is looked for
+    // under its own name, in a listing let go once it has answered. With 64 descriptors at
+    // most, a listing or a handle kept for each link would run out.
+    makedir(dir.at("favourites"));
+    for (int i = 0; i < 150; ++i) {
+        file(numbered("p", i) + ".jpg");
+        makelink("../" + numbered("p", i) + ".jpg", dir.at(numbered("favourites/f", i) + ".jpg"));
+    }
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path(), fdcapped(64));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sortedlines(run.out).size(), 150u) << run.err;
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(mtimeof(dir.at(numbered("p", i) + ".jpg")), hourlater()) << i;
+}
+
 TEST_F(Links, ALinkToAFileThePatternLeavesOutMovesIt)
 {
     // Without -d as well: the walk's own directory counts as walked. The link is the only
