@@ -158,6 +158,21 @@ TEST_F(Descent, WalksATreeTwoThousandLevelsDeep)
     }
 }
 
+TEST_F(Descent, AWalkOverMoreDirectoriesThanItMayHoldOpenWalksThemAll)
+{
+    // 150 directories side by side, and 64 descriptors at most with none to be had beyond:
+    // each directory's handle and listings are let go once it is walked.
+    if (windowsbuild())
+        GTEST_SKIP() << "the limit on open files is the Linux build's; Wine needs many itself";
+    bigtree(150, 2, [](int, int) { return mtime(); });
+    Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path(), fdcapped(64));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int d = 0; d < 150; ++d)
+        for (int f = 0; f < 2; ++f)
+            ASSERT_EQ(mtimeof(dir.at(bigfile(d, f))), hourlater()) << bigfile(d, f);
+}
+
 TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
 {
     if (geteuid() != 0)
