@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <unistd.h>
 
@@ -22,14 +23,80 @@ TEST_F(Report, AReportThatCannotBeWrittenEndsWithStatus1AndSaysSo)
         file(numbered("a-rather-long-name-for-a-photo-of-the-holiday-", i) + ".jpg");
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path(), stdoutto("/dev/full"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("zamtik:the report could not be written: "), std::string::npos)
+    // The system's reason for the first write that failed. Windows words ERROR_DISK_FULL
+    // "There is not enough space on the disk." (Microsoft's System Error Codes); Wine's
+    // message table, the one these tests meet, words it "Disk full.".
+    std::string reason = windowsbuild() ? "Disk full." : "No space left on device";
+    EXPECT_EQ(run.err.substr(run.err.rfind("zamtik:")),
+              "zamtik:the report could not be written: " + reason +
+                  "; it is incomplete, and the files it leaves out may have moved too\n")
         << run.err;
-    EXPECT_NE(run.err.find("it is incomplete"), std::string::npos) << run.err;
     // The files moved all the same.
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(
             mtimeof(dir.at(numbered("a-rather-long-name-for-a-photo-of-the-holiday-", i) + ".jpg")),
             hourlater());
+}
+
+TEST_F(Report, TheClosingLineCountsWhatFailedAndSaysHowToNameIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the program as another user";
+    // Two files refused and a directory not entered, by the user "nobody".
+    file("ro1.jpg");
+    file("ro2.jpg");
+    makedir(dir.at("locked"));
+    file("locked/x.jpg");
+    makedir(dir.at("ok"));
+    file("ok/y.jpg");
+    makemode(dir.at("ro1.jpg"), 0444);
+    makemode(dir.at("ro2.jpg"), 0444);
+    for (const char *name : {"", "ro1.jpg", "ro2.jpg", "locked", "locked/x.jpg", "ok", "ok/y.jpg"})
+        ASSERT_EQ(lchown(dir.at(name).c_str(), nobody, nobody), 0) << name;
+    makemode(dir.path(), 0755);
+    makemode(dir.at("locked"), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string closing;
+    };
+    const Case cases[] = {
+        {{"ro*.jpg", "-m60"}, "zamtik:2 files could not be changed; -v names them\n"},
+        {{"ro1.jpg", "-m60", "-d"},
+         "zamtik:1 file could not be changed and 1 directory could not be entered; -v names "
+         "them\n"},
+        {{"ok*", "-m60", "-d"}, "zamtik:1 directory could not be entered; -v names it\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome run = zamtik(c.args, dir.path(), asnobody());
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.out, "") << c.args[0];
+        EXPECT_EQ(run.err, c.closing) << c.args[0];
+    }
+    makemode(dir.at("locked"), 0755);
+}
+
+TEST_F(Report, LinesOfAnyLengthComeOutWhole)
+{
+    // A line is formed in a room of its own size where it passes the first one's: the
+    // lengths either side of that room's edge, and one of several thousand bytes.
+    for (size_t length : {1023, 1024, 1025, 3000}) {
+        // "zamtik:" and the newline around the path; directories of 200 bytes, a file's
+        // name of what is left.
+        size_t pathlength = length - 8;
+        std::string path;
+        while (pathlength - path.size() > 210) {
+            path += std::string(200, 'd') + "/";
+            if (!std::filesystem::exists(dir.at(path)))
+                makedir(dir.at(path));
+        }
+        path += std::string(pathlength - path.size() - 4, 'f') + ".jpg";
+        ASSERT_LE(path.size() - path.rfind('/') - 1, 255u);
+        file(path);
+        Outcome run = zamtik({sep(path), "-m60", "-v"}, dir.path());
+        EXPECT_EQ(run.status, 0) << length << run.err;
+        EXPECT_EQ(run.out, "zamtik:" + sep(path) + "\n") << length;
+        EXPECT_EQ(mtimeof(dir.at(path)), hourlater()) << length;
+    }
 }
 
 // The text of a report line with its escapes undone: "\\xHH" is the byte HH, "\\\\" one
