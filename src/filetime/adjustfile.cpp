@@ -1,5 +1,6 @@
 #include "cli/settings.h"
 #include "filetime/filetime.h"
+#include "filetime/flight.h"
 #include "report/report.h"
 
 // What became of the file.
@@ -7,11 +8,14 @@ enum class Result {
     moved,  // its time moved, here or through another of its names
     failed, // a step failed (stage and reason say which and why)
     silent, // another of its names moves it and says so
+    sent,   // its shift is in flight: it lands, is reported and closed on its own
 };
 
-// Reads the open file's times, asks the walk whether this name shifts it, and shifts it.
-static Result shiftopen(HANDLE file, DWORD attrib, const NameRule &names, const char *&stage,
-                        std::string &reason)
+// Reads the open file's times, asks the walk whether this name shifts it, and shifts it:
+// here, or in flight where the file system answers over a network and no other name leads
+// to the file.
+static Result shiftopen(HANDLE file, std::string path, DWORD attrib, const NameRule &names,
+                        const char *&stage, std::string &reason)
 {
     FILETIME creation, lastaccess, lastwrite;
     stage = "GetFileTime";
@@ -31,6 +35,10 @@ static Result shiftopen(HANDLE file, DWORD attrib, const NameRule &names, const 
         break;
     }
     shifttime(lastwrite, settings.minutes);
+    if (remotefile(file) && names.alone(file, attrib)) {
+        sendshift(file, lastwrite, path);
+        return Result::sent;
+    }
     stage = "SetFileTime";
     if (!SetFileTime(file, nullptr, nullptr, &lastwrite)) {
         reason = systemerror();
@@ -47,10 +55,15 @@ void adjustfile(std::string path, DWORD attrib, const NameRule &names)
     Result result = Result::failed;
     // findify calls this while its listing is open: the file opened is the one listed.
     HANDLE file = openlisted(path);
+    // Files in flight hold handles: once they have landed, there may be one for this file.
+    if (file == INVALID_HANDLE_VALUE && outofhandles() && landall())
+        file = openlisted(path);
     if (file == INVALID_HANDLE_VALUE)
         reason = systemerror();
     else
-        result = shiftopen(file, attrib, names, stage, reason);
+        result = shiftopen(file, path, attrib, names, stage, reason);
+    if (result == Result::sent)
+        return;
 
     if (result == Result::moved)
         shifted(path);

@@ -18,6 +18,9 @@ enum class Verdict {
 struct NameRule {
     Verdict (*verdict)(HANDLE file, DWORD attrib);
     void (*shifted)(HANDLE file, DWORD attrib); // the file was shifted through this name
+    // No other name of the walk leads to the file: its shift may land after the walk has
+    // gone on, and nothing need be remembered of it.
+    bool (*alone)(HANDLE file, DWORD attrib);
 };
 
 // Moves the last-write time of the file at path by the run's minutes and reports the

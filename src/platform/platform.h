@@ -32,6 +32,15 @@ inline constexpr char dirends[] = "\\";
 inline constexpr bool slashoptions = true;
 // No name holds a "\": in a report line it is a separator, shown as it is.
 inline constexpr bool backslashinnames = false;
+// The program shifts one file at a time, wherever it lies, and its console handler runs on
+// a thread of its own.
+inline bool remotefile(HANDLE)
+{
+    return false;
+}
+inline void leavestops()
+{
+}
 #else
 #include "posix/win32.h"
 
@@ -46,6 +55,12 @@ inline constexpr bool slashoptions = false;
 // A "\" may be a byte of a name: a report line shows every "\" doubled, so that a line
 // read back gives the path exactly.
 inline constexpr bool backslashinnames = true;
+// Whether the file's file system answers over a network (NFS, SMB, sshfs, ...), so that
+// each call on it waits a round trip: there several files' shifts are kept in flight at once.
+bool remotefile(HANDLE file);
+// Called first on a thread that works beside the walk: stop requests go to the main thread
+// alone, and never cut a call of this one short.
+void leavestops();
 #endif
 
 #include <cstdio>
@@ -70,6 +85,10 @@ std::string systemerror();
 // Whether the last call that failed, a listing's start or its next entry, failed only
 // because there is nothing (more) there: no match, no more entries, no such directory.
 bool nothingthere();
+
+// Whether the last call that failed ran out of handles (descriptors), so that it may work
+// once others are let go.
+bool outofhandles();
 
 // Where a console shows the output, it shows UTF-8 while the program runs, so that names
 // print as they are (on Windows, whose consoles have a code page of their own).

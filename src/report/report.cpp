@@ -3,8 +3,34 @@
 #include "platform/platform.h"
 
 #include <cstdarg>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 RunOutcome outcome;
+
+// Lines go out one at a time, in the order the walk met what they tell of, whichever thread
+// says them; lock also keeps outcome.
+static std::mutex lock;
+
+// A place held in the report for a file whose shift is in flight, and the lines said by
+// the walk after it, which wait for it.
+struct ReportPlace {
+    struct Line {
+        FILE *stream;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    bool landed = false; // all that will be said of it is said
+};
+
+// The places held and not yet written out, oldest first.
+static std::deque<std::unique_ptr<ReportPlace>> places;
+
+// Where the lines this thread says go: a place in flight, or (nullptr) out at once, after
+// the places held before them.
+static thread_local ReportPlace *speaking = nullptr;
 
 // "-v": every line; without it, only endreport's closing line.
 static bool verbose = false;
@@ -48,8 +74,65 @@ std::string shown(std::string text)
     return escaped;
 }
 
-// Writes one line to stream with printf's format; a line that cannot be written is
-// remembered, and makes the run end with status 1.
+// Writes one line out; a line that cannot be written is remembered, and makes the run end
+// with status 1. Called with lock held.
+static void lost()
+{
+    if (!outcome.reportlost) {
+        outcome.reportlost = true;
+        outcome.lostreason = systemerror();
+    }
+}
+
+static void writeout(FILE *stream, const std::string &line)
+{
+    if (!writetext(stream, line))
+        lost();
+}
+
+// Writes one line, or keeps it until the places held before it are written.
+static void put(FILE *stream, std::string line)
+{
+    std::lock_guard<std::mutex> locked(lock);
+    ReportPlace *place = speaking;
+    if (place == nullptr && !places.empty()) {
+        // After a file in flight: it waits with the last place, or in one of its own.
+        if (!places.back()->landed) {
+            places.push_back(std::make_unique<ReportPlace>());
+            places.back()->landed = true;
+        }
+        place = places.back().get();
+    }
+    if (place != nullptr)
+        place->lines.push_back({stream, std::move(line)});
+    else
+        writeout(stream, line);
+}
+
+ReportPlace *holdplace()
+{
+    std::lock_guard<std::mutex> locked(lock);
+    places.push_back(std::make_unique<ReportPlace>());
+    return places.back().get();
+}
+
+void speakfor(ReportPlace *place)
+{
+    speaking = place;
+}
+
+void landplace(ReportPlace *place)
+{
+    std::lock_guard<std::mutex> locked(lock);
+    place->landed = true;
+    while (!places.empty() && places.front()->landed) {
+        for (const ReportPlace::Line &line : places.front()->lines)
+            writeout(line.stream, line.text);
+        places.pop_front();
+    }
+}
+
+// Writes one line to stream with printf's format (put).
 [[gnu::format(printf, 2, 3)]] static void say(FILE *stream, const char *format, ...);
 
 static void say(FILE *stream, const char *format, ...)
@@ -70,10 +153,11 @@ static void say(FILE *stream, const char *format, ...)
     }
     va_end(again);
     va_end(arguments);
-    bool written = length >= 0 && writetext(stream, line);
-    if (!written && !outcome.reportlost) {
-        outcome.reportlost = true;
-        outcome.lostreason = systemerror();
+    if (length >= 0) {
+        put(stream, line);
+    } else {
+        std::lock_guard<std::mutex> locked(lock);
+        lost(); // a line that cannot be formed is lost like one not written
     }
 }
 
@@ -104,7 +188,10 @@ void shifted(std::string path)
 
 void notchanged(std::string path, const char *stage, std::string reason)
 {
-    ++outcome.unchanged;
+    {
+        std::lock_guard<std::mutex> locked(lock);
+        ++outcome.unchanged;
+    }
     if (verbose) {
         say(stdout, "zamtik:%s didn't work in %s\n", shown(path).c_str(), stage);
         say(stderr, "zamtik:%s: %s\n", shown(path).c_str(), reason.c_str());
@@ -131,10 +218,8 @@ static std::string counted(long n, const char *one, const char *many)
 int endreport()
 {
     for (FILE *stream : {stdout, stderr})
-        if ((std::fflush(stream) != 0 || std::ferror(stream)) && !outcome.reportlost) {
-            outcome.reportlost = true;
-            outcome.lostreason = systemerror();
-        }
+        if (std::fflush(stream) != 0 || std::ferror(stream))
+            lost();
     if (!verbose && (outcome.unchanged != 0 || outcome.unentered != 0)) {
         std::string line;
         if (outcome.unchanged != 0)

@@ -48,6 +48,18 @@ void notchanged(std::string path, const char *stage, std::string reason);
 // however many listings of it failed one after the other.
 void notentered(std::string dir, std::string reason);
 
+// A file whose shift is in flight on another thread holds its place in the report, taken
+// by the walk when it hands the file on: what is said of the file, and everything said
+// after it, is written once it lands, so that the report reads as that of a run that shifts
+// one file at a time.
+struct ReportPlace;
+ReportPlace *holdplace();
+// The lines the calling thread says go to place from now on (nullptr: out in order).
+void speakfor(ReportPlace *place);
+// All is said of the file: its lines are written, with those after it up to the next place
+// still in flight.
+void landplace(ReportPlace *place);
+
 // Ends the report: writes out standard output, says on standard error what could not be
 // done (without -v, one line that counts it) or that the report is incomplete, and gives
 // the exit status: 0 when everything the search admitted was changed, else 1.

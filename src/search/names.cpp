@@ -81,4 +81,13 @@ static void moved(HANDLE file, DWORD attrib)
         rememberid(shiftedlinks, information);
 }
 
-const NameRule walknames = {verdict, moved};
+// One name, and not reached through a link: no other name of the walk leads to it (a link
+// to it has a name of its own, and is met as such).
+static bool alone(HANDLE file, DWORD attrib)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return !throughlink(attrib) && GetFileInformationByHandle(file, &information) &&
+           information.nNumberOfLinks == 1;
+}
+
+const NameRule walknames = {verdict, moved, alone};

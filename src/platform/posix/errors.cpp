@@ -15,6 +15,11 @@ std::string systemerror()
     return std::strerror(errno);
 }
 
+bool outofhandles()
+{
+    return errno == EMFILE || errno == ENFILE;
+}
+
 bool nothingthere()
 {
     return errno == ENOENT || errno == ENOTDIR;

@@ -6,21 +6,25 @@
 // happens (an upload, a copy-up into an upper layer, an error from close, an event for the
 // programs that watch files), and no device or FIFO is ever opened. A file is found from
 // the listing that yielded it (see placeof), and its time is written through the handle
-// (settime.cpp).
+// (settime.cpp). A file's handle may be written and closed on another thread than the one
+// that opened it: handles are taken and given back under a lock.
 #include "handle.h"
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace
 {
 
 File *freehandles = nullptr;
+std::mutex freehandleslock;
 
 File *newhandle()
 {
+    std::lock_guard<std::mutex> locked(freehandleslock);
     File *file = freehandles;
     if (file == nullptr)
         return new File{};
@@ -58,11 +62,13 @@ File *openhandle(const char *path, bool forwriting)
     }
     dev_t device = st.device;
     Keeping keeping = Keeping::asgiven;
+    bool remote = false;
     if (forwriting) {
         // The listing knows its directory's file system; a file elsewhere (reached through a
         // link, or a mount point) is asked itself.
         Volume volume = volumeat(place.held, fd, device);
         keeping = volume.keeping;
+        remote = volume.remote;
         // Only regular files. One without a write permission bit is read-only, which Windows
         // refuses to open for writing even to an administrator, as it is refused here to
         // root; and only its owner (or root) may set a file's times.
@@ -87,6 +93,7 @@ File *openhandle(const char *path, bool forwriting)
     file->fd = fd;
     file->device = device;
     file->keeping = keeping;
+    file->remote = remote;
     file->inode = st.inode;
     file->links = st.links;
     file->lastaccess = st.lastaccess;
@@ -159,12 +166,18 @@ DWORD GetFinalPathNameByHandleA(HANDLE handle, char *path, DWORD size, DWORD)
     return DWORD(length);
 }
 
+bool remotefile(HANDLE handle)
+{
+    return asfile(handle)->remote;
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
     File *file = asfile(handle);
     if (file->directory)
         release(file->held);
     int result = close(file->fd);
+    std::lock_guard<std::mutex> locked(freehandleslock);
     file->nextfree = freehandles;
     freehandles = file;
     return result == 0 ? TRUE : FALSE;

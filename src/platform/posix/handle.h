@@ -18,6 +18,7 @@ struct File {
     timespec lastaccess;
     timespec lastwrite;
     Keeping keeping; // how the file system keeps the times written to it
+    bool remote;     // its file system answers over a network
     bool directory;  // a directory handle holds its directory, for listings of it
     Held held;       // then
     File *nextfree;  // handles are kept for reuse once closed

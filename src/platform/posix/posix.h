@@ -57,6 +57,7 @@ struct Volume {
     dev_t device;
     Keeping keeping;
     bool readonly;
+    bool remote; // it answers over a network (trust.h)
 };
 
 // What is known of the file system of the open file or directory fd.

@@ -6,6 +6,7 @@
 // name that may by then be another file's.
 #include "handle.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +25,8 @@ bool readback(const File *file, timespec &lastwrite)
 }
 
 // Whether utimensat takes a path descriptor (Linux 5.8 and later); learned at the first
-// write.
-bool pathtimes = true;
+// write, on whichever thread makes it.
+std::atomic<bool> pathtimes = true;
 
 // Writes both times (UTIME_OMIT leaves one as it is) through the handle, never opening the
 // file.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <initializer_list>
+#include <pthread.h>
 #include <unistd.h>
 
 static volatile sig_atomic_t caught = 0; // the signal that asked the run to stop
@@ -27,6 +28,15 @@ void catchstops()
         action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);
     }
+}
+
+void leavestops()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signal);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool stopasked()

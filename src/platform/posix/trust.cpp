@@ -31,7 +31,39 @@ const struct {
     {"fuse", true, Keeping::refused},
 };
 
+// The kernel's file systems that ask a server for every call, by magic number; and the FUSE
+// programs that do, by mount type.
+const unsigned long remotemagics[] = {
+    0x6969,     // NFS
+    0xFF534D42, // cifs (SMB 1 to 3)
+    0xFE534D42, // smb3
+    0x517B,     // smbfs
+    0x00C36400, // Ceph
+    0x01021997, // 9p
+    0x5346414F, // AFS
+};
+const char *const remotemounts[] = {
+    "fuse.sshfs",     "fuse.rclone", "fuse.gvfsd-fuse", "fuse.smbnetfs",
+    "fuse.curlftpfs", "fuse.s3fs",   "fuse.davfs",      "davfs",
+};
+
 } // namespace
+
+bool remotebymagic(unsigned long magic)
+{
+    for (unsigned long row : remotemagics)
+        if (row == magic)
+            return true;
+    return false;
+}
+
+bool remotebymount(const std::string &type)
+{
+    for (const char *row : remotemounts)
+        if (type == row)
+            return true;
+    return false;
+}
 
 Keeping keepingbymagic(unsigned long magic)
 {

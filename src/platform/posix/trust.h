@@ -31,6 +31,14 @@ inline constexpr unsigned long fusemagic = 0x65735546;
 // How a FUSE mount of this type and source, as the mount table gives them, keeps times.
 Keeping keepingbymount(const std::string &type, const std::string &source);
 
+// Whether the file system of this magic number answers over a network, each call a round
+// trip to a server: NFS, SMB (cifs), Ceph, 9p, AFS. FUSE's are told by remotebymount.
+bool remotebymagic(unsigned long magic);
+
+// Whether a FUSE mount of this type answers over a network: sshfs, rclone, gvfs, smbnetfs,
+// curlftpfs, s3fs, davfs2.
+bool remotebymount(const std::string &type);
+
 // Whether every common file system holds the time: from 1980 (FAT, in local time: from 2
 // January in UTC, whatever the zone) to early 2038 (32-bit seconds).
 bool heldeverywhere(const timespec &time);

@@ -8,20 +8,24 @@
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
-// How the FUSE mount of device keeps times, by its type and source in the mount table.
-static Keeping fusekeepingof(dev_t device)
+// What the mount table tells of a FUSE mount: how it keeps times, and whether it answers
+// over a network.
+struct FuseMount {
+    dev_t device;
+    Keeping keeping;
+    bool remote;
+};
+
+// The FUSE mount of device, by its type and source in the mount table.
+static FuseMount fusemountof(dev_t device)
 {
     // A few FUSE mounts at most are met in a run: each is looked up once.
-    struct Known {
-        dev_t device;
-        Keeping keeping;
-    };
-    static std::vector<Known> known;
-    for (const Known &k : known)
+    static std::vector<FuseMount> known;
+    for (const FuseMount &k : known)
         if (k.device == device)
-            return k.keeping;
+            return k;
 
-    Keeping keeping = Keeping::cached;
+    FuseMount mount{device, Keeping::cached, false};
     if (FILE *table = std::fopen("/proc/self/mountinfo", "re")) {
         char line[8192];
         char wanted[32];
@@ -35,19 +39,21 @@ static Keeping fusekeepingof(dev_t device)
                 std::strncmp(devicefield, wanted, std::strlen(wanted)) != 0)
                 continue;
             char type[256] = "", source[4096] = "";
-            if (std::sscanf(rest, " - %255s %4095s", type, source) >= 1)
-                keeping = keepingbymount(type, source);
+            if (std::sscanf(rest, " - %255s %4095s", type, source) >= 1) {
+                mount.keeping = keepingbymount(type, source);
+                mount.remote = remotebymount(type) || mount.keeping == Keeping::refused;
+            }
             break;
         }
         std::fclose(table);
     }
-    known.push_back({device, keeping});
-    return keeping;
+    known.push_back(mount);
+    return mount;
 }
 
 Volume volumeof(int fd)
 {
-    Volume volume{0, Keeping::cached, false};
+    Volume volume{0, Keeping::cached, false, false};
     struct stat st {
     };
     struct statfs fs {
@@ -57,6 +63,13 @@ Volume volumeof(int fd)
     volume.device = st.st_dev;
     volume.readonly = (fs.f_flags & ST_RDONLY) != 0;
     unsigned long magic = static_cast<unsigned long>(fs.f_type);
-    volume.keeping = magic == fusemagic ? fusekeepingof(st.st_dev) : keepingbymagic(magic);
+    if (magic == fusemagic) {
+        FuseMount mount = fusemountof(st.st_dev);
+        volume.keeping = mount.keeping;
+        volume.remote = mount.remote;
+    } else {
+        volume.keeping = keepingbymagic(magic);
+        volume.remote = remotebymagic(magic);
+    }
     return volume;
 }

@@ -19,3 +19,8 @@ bool nothingthere()
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
            error == ERROR_NO_MORE_FILES;
 }
+
+bool outofhandles()
+{
+    return GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
+}

@@ -88,6 +88,25 @@ TEST(Keeping, KnowsTheKernelsFileSystemsByTheirMagicNumbers)
         EXPECT_EQ(keepingbymagic(c.magic), c.keeping) << std::hex << c.magic;
 }
 
+TEST(Remote, KnowsTheFileSystemsThatAnswerOverANetwork)
+{
+    // The kernel's clients by magic number; local ones, FUSE itself, and overlayfs are not.
+    for (unsigned long magic :
+         {0x6969ul, 0xFF534D42ul, 0xFE534D42ul, 0x517Bul, 0x00C36400ul, 0x01021997ul, 0x5346414Ful})
+        EXPECT_TRUE(remotebymagic(magic)) << std::hex << magic;
+    for (unsigned long magic :
+         {0xEF53ul, 0x58465342ul, 0x01021994ul, fusemagic, 0x794C7630ul, 0x0ul})
+        EXPECT_FALSE(remotebymagic(magic)) << std::hex << magic;
+    // FUSE's network clients by mount type; local FUSE file systems, and a type that only
+    // begins like a client's, are not.
+    for (const char *type : {"fuse.sshfs", "fuse.rclone", "fuse.gvfsd-fuse", "fuse.smbnetfs",
+                             "fuse.curlftpfs", "fuse.s3fs", "fuse.davfs", "davfs"})
+        EXPECT_TRUE(remotebymount(type)) << type;
+    for (const char *type :
+         {"fuse", "fuseblk", "fuse.bindfs", "fuse.gocryptfs", "fuse.sshfs2", "sshfs", ""})
+        EXPECT_FALSE(remotebymount(type)) << type;
+}
+
 TEST(Keeping, PlansEachWriteByHowTheFileSystemKeepsTimes)
 {
     const timespec common = makets(1600003600, 123456789); // 2020

@@ -1,0 +1,20 @@
+// Shifts in flight: the last steps of a file's shift, handed to worker threads where each
+// call waits a round trip, so that several files' are under way at once.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+
+// Writes the shifted last-write time through the open file, reports the outcome under path,
+// and closes the file: the last steps of a shift, wherever they run.
+void writeshift(HANDLE file, const FILETIME &lastwrite, std::string path);
+
+// Hands those steps on to a worker and returns at once, the file's place in the report
+// held; waits first while as many files as there are workers are in flight. Only for a file
+// that no other name of the walk leads to.
+void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path);
+
+// Returns once every file handed on has landed (written, reported, closed) and the workers
+// have ended; false when none were started. More may be sent after it.
+bool landall();

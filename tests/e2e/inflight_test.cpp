@@ -1,0 +1,244 @@
+// Shifts in flight on a mount that answers over a network: sshfs through a link of 2 ms each
+// way. Several files' shifts are under way at once, and still everything a user or a script
+// sees is what a run that shifts one file at a time shows: the same lines in the same order,
+// the same status, each file moved once, exact on the server's disk after a remount. The
+// one-at-a-time run is the same program on the same mount seen through bindfs, a FUSE layer
+// that answers locally, where files are shifted one at a time. The network clients at hand
+// tell no link counts: a file with two names is tried on bindfs typed as one of them.
+#include "mounted.h"
+#include "tree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+class InFlight : public Mounted
+{
+  protected:
+    void SetUp() override
+    {
+        if (windowsbuild())
+            GTEST_SKIP() << "the Windows program shifts one file at a time on every volume";
+        if (emulated())
+            GTEST_SKIP() << "mounts are made for the native program";
+        Mounted::SetUp();
+    }
+
+    void TearDown() override
+    {
+        std::string out;
+        if (layered) {
+            EXPECT_TRUE(unmount(layer, out)) << "the mount at " << layer << " is left behind";
+        }
+        Mounted::TearDown();
+    }
+
+    // The tree, made in the store under "t", where the runs start: dirs directories of
+    // photos files each, whole seconds apart (SFTP keeps whole seconds), and beside them
+    // what the walk must take care of: a read-only file, a time no FUSE mount is trusted
+    // with, a hidden file, a link to a photo of the walk and one to a file outside it, and,
+    // where the mount tells link counts, a file with a name in two directories.
+    void maketree(int dirs, int photos)
+    {
+        makedir(kept("t"));
+        for (int d = 0; d < dirs; ++d) {
+            makedir(kept(numbered("t/d", d)));
+            for (int f = 0; f < photos; ++f)
+                add(numbered("d", d) + numbered("/img_", f) + ".jpg");
+        }
+        for (const char *name : {"d0/ro.jpg", "d1/old.jpg", "d2/.hidden.jpg", "../x.jpg"})
+            add(name);
+        makemode(kept("t/d0/ro.jpg"), 0444);
+        base["d1/old.jpg"] = makets(150000000, 0);
+        makelink("../d3/img_1.jpg", kept("t/d2/link.jpg"));
+        makelink("../../x.jpg", kept("t/d2/out.jpg"));
+        fileof = {{"d2/link.jpg", "d3/img_1.jpg"}, {"d2/out.jpg", "../x.jpg"}};
+        if (GetParam().linkcounts) {
+            add("d0/twin.jpg");
+            ASSERT_EQ(link(kept("t/d0/twin.jpg").c_str(), kept("t/d3/twin.jpg").c_str()), 0);
+            fileof["d3/twin.jpg"] = "d0/twin.jpg";
+        }
+        settle();
+    }
+
+    // A file, by its path from "t".
+    void add(const std::string &name)
+    {
+        writefile(kept("t/" + name));
+        base[name] = makets(1600000000 + long(base.size()), 0);
+    }
+
+    // Every file of the tree back at its first time, as the store keeps it, and the mount
+    // made again so that nothing of what it showed before is remembered.
+    void settle()
+    {
+        for (const auto &[name, time] : base)
+            settimes(kept("t/" + name), makets(1500000000, 0), time);
+        remount();
+    }
+
+    // The last-write times the store holds, after a remount.
+    std::map<std::string, timespec> stored()
+    {
+        remount();
+        std::map<std::string, timespec> times;
+        for (const auto &[name, time] : base)
+            times[name] = mtimeof(kept("t/" + name));
+        return times;
+    }
+
+    // The mount seen through bindfs, which answers locally: a run there shifts one file at
+    // a time.
+    std::string onebyone()
+    {
+        if (!layered) {
+            layer = work.at("onebyone");
+            makedir(layer);
+            std::string out;
+            layered = shellout("bindfs \"" + mnt + "\" \"" + layer + "\"", out) == 0;
+            EXPECT_TRUE(layered) << out;
+        }
+        return layer + "/t";
+    }
+
+    // The round trips the proxy before the server has counted so far; -1 without one.
+    long roundtrips()
+    {
+        std::ifstream counts(work.at("counts"));
+        long trips = -1;
+        counts >> trips;
+        return trips;
+    }
+
+    // How many of the files that moved (by their names from "t") the report does not name
+    // by any of their names; and each file it names as moved must have moved.
+    size_t unreported(const std::string &out, const std::set<std::string> &moved)
+    {
+        std::set<std::string> named;
+        for (const auto &line : sortedlines(out)) {
+            EXPECT_TRUE(line.starts_with("zamtik:") && line.ends_with("\n")) << line;
+            if (line.find(" didn't work in ") != std::string::npos)
+                continue;
+            std::string name = line.substr(7, line.size() - 8);
+            std::string file = fileof.count(name) ? fileof[name] : name;
+            EXPECT_TRUE(moved.count(file)) << name << " reported, not moved";
+            named.insert(file);
+        }
+        size_t missing = 0;
+        for (const auto &file : moved)
+            missing += named.count(file) == 0;
+        return missing;
+    }
+
+    std::map<std::string, timespec> base;      // each file's first last-write time
+    std::map<std::string, std::string> fileof; // the file another name leads to
+    std::string layer;
+    bool layered = false;
+};
+
+TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
+{
+    const int dirs = 5, photos = 40;
+    maketree(dirs, photos);
+    // Links are admitted where the mount reads them: sshfs here answers EPERM for a link's
+    // target (it reads on the server as a link the client cannot follow), and then a link
+    // is passed over, by either run alike.
+    char target[64];
+    bool links = readlink(at("t/d2/out.jpg").c_str(), target, sizeof target) > 0;
+    if (!links)
+        base.erase("../x.jpg");
+
+    long before = roundtrips();
+    Outcome flying = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
+    long flyingtrips = roundtrips() - before;
+    EXPECT_EQ(flying.status, 1) << flying.err; // the read-only file and the old one
+
+    // In the store: each photo moved once by exactly an hour, the file with two names and
+    // the one behind a link too, and the file outside the walk through its link; the
+    // read-only file, the old time and the hidden file kept theirs.
+    std::map<std::string, timespec> after = stored();
+    for (const auto &[name, time] : base) {
+        bool stays = name == "d0/ro.jpg" || name == "d1/old.jpg" || name == "d2/.hidden.jpg";
+        timespec expected = time;
+        expected.tv_sec += stays ? 0 : 3600;
+        EXPECT_EQ(after[name], expected) << name;
+    }
+    // The report names each of them, by one of its names at least, and nothing else.
+    std::set<std::string> moved;
+    for (const auto &[name, time] : after)
+        if (time.tv_sec != base[name].tv_sec)
+            moved.insert(name);
+    EXPECT_EQ(unreported(flying.out, moved), 0u);
+    EXPECT_GE(moved.size(), size_t(dirs * photos));
+
+    // The same run one file at a time, from the same times: the same report, byte for byte.
+    settle();
+    before = roundtrips();
+    Outcome single = zamtik({"*.jpg", "-m60", "-d", "-v"}, onebyone());
+    long singletrips = roundtrips() - before;
+    EXPECT_EQ(flying.status, single.status);
+    EXPECT_EQ(flying.out, single.out);
+    EXPECT_EQ(flying.err, single.err);
+    EXPECT_EQ(stored(), after);
+
+    // In flight, requests went out before the answers to the ones before them came back:
+    // far fewer round trips than files; one at a time, at least one a file.
+    if (before >= 0) {
+        EXPECT_GE(singletrips, dirs * photos) << flyingtrips;
+        EXPECT_LT(flyingtrips, singletrips / 2) << singletrips;
+    }
+
+    // Without -v: nothing but the closing line, the same status.
+    settle();
+    Outcome quiet = zamtik({"*.jpg", "-m60", "-d"}, at("t"));
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "zamtik:2 files could not be changed; -v names them\n");
+    EXPECT_EQ(stored(), after);
+}
+
+// Only where the files take long enough for a stop to come in the middle.
+using StoppedInFlight = InFlight;
+
+TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
+{
+    const int dirs = 10, photos = 100;
+    maketree(dirs, photos);
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"),
+                             signal == SIGKILL ? killedafter(600) : stoppedby(signal));
+        EXPECT_EQ(run.signal, signal) << "status " << run.status;
+        std::set<std::string> moved;
+        for (const auto &[name, time] : stored())
+            if (time.tv_sec != base[name].tv_sec)
+                moved.insert(name);
+        EXPECT_GT(moved.size(), 0u);
+        EXPECT_LT(moved.size(), base.size()) << "the run ended before the stop";
+        // Every file reported moved; stopped, every file that moved is reported; killed, all
+        // but at most the files in flight, sixteen.
+        size_t missing = unreported(run.out, moved);
+        if (signal == SIGKILL) {
+            EXPECT_LE(missing, 16u);
+        } else {
+            EXPECT_EQ(missing, 0u);
+        }
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
+                         testing::Values(*kind("sshfs_delayed"), *kind("bindfs_as_network")),
+                         kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
+                         kindname);
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "mounted.h"
+
+static const char *const loopmount = "mount -o loop \"$image\" \"$mnt\"";
+
+// Waits up to ten seconds for a server to listen on 127.0.0.1:PORT.
+#define LISTENINGON(PORT)                                                                          \
+    "python3 -c 'import socket,sys,time\n"                                                         \
+    "for i in range(100):\n"                                                                       \
+    " try: socket.create_connection((\"127.0.0.1\", int(sys.argv[1])), 1); sys.exit(0)\n"          \
+    " except OSError: time.sleep(0.1)\n"                                                           \
+    "sys.exit(1)' " PORT
+#define LISTENING LISTENINGON("$port")
+
+// An sshd on 127.0.0.1:$port that serves SFTP to root with a key of the test's own.
+#define SSHD                                                                                       \
+    "mkdir -p /run/sshd \"$work/store\" && "                                                       \
+    "ssh-keygen -q -t ed25519 -N '' -f \"$work/hostkey\" && "                                      \
+    "ssh-keygen -q -t ed25519 -N '' -f \"$work/key\" && "                                          \
+    "cp \"$work/key.pub\" \"$work/authorized\" && "                                                \
+    "/usr/sbin/sshd -f /dev/null -o ListenAddress=127.0.0.1 -o Port=$port "                        \
+    "-o HostKey=\"$work/hostkey\" -o AuthorizedKeysFile=\"$work/authorized\" "                     \
+    "-o PidFile=\"$work/sshd.pid\" -o StrictModes=no -o PermitRootLogin=yes "                      \
+    "-o Subsystem='sftp internal-sftp' </dev/null >/dev/null 2>&1 && " LISTENING
+
+// sshfs of $work/store on $mnt through the sshd on port PORT.
+#define SSHFS(PORT)                                                                                \
+    "sshfs -o IdentityFile=\"$work/key\",StrictHostKeyChecking=no,"                                \
+    "UserKnownHostsFile=/dev/null,port=" PORT " root@127.0.0.1:\"$work/store\" \"$mnt\""
+
+const std::vector<Kind> kinds = {
+    {.name = "tmpfs",
+     .tool = "mount",
+     .mount = "mount -t tmpfs -o size=64m zamtik \"$mnt\"",
+     .permissions = true,
+     .takes1700 = true,
+     .takes6100 = true,
+     .takes1971 = true,
+     .remounts = false},
+    // 128-byte inodes keep 32-bit seconds: 1901 to 2038, no fraction.
+    {.name = "ext2_128",
+     .tool = "mkfs.ext2",
+     .megabytes = 64,
+     .make = "mkfs.ext2 -q -F -I 128 \"$image\"",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .takes1971 = true},
+    // 1901 to 2446.
+    {.name = "ext4",
+     .tool = "mkfs.ext4",
+     .megabytes = 64,
+     .make = "mkfs.ext4 -q -F \"$image\"",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .takes1971 = true},
+    // 1901 to 2486.
+    {.name = "xfs",
+     .tool = "mkfs.xfs",
+     .megabytes = 320,
+     .make = "mkfs.xfs -q -f \"$image\"",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .takes1971 = true},
+    {.name = "btrfs",
+     .tool = "mkfs.btrfs",
+     .megabytes = 320,
+     .make = "mkfs.btrfs -q -f \"$image\"",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = true,
+     .takes6100 = true,
+     .takes1971 = true},
+    // Through FUSE, whose answers may come from the memory of the program behind the mount
+    // rather than from its disk, only a time from 1980 to 2038, which every file system
+    // holds, is written. NTFS would hold the others, but ntfs-3g drops the fraction of a
+    // second of a time before 1970; and it maps no permissions unless asked to.
+    {.name = "ntfs_3g",
+     .tool = "ntfs-3g",
+     .megabytes = 64,
+     .make = "mkntfs -q -F -f \"$image\"",
+     .mount = "ntfs-3g \"$image\" \"$mnt\"",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false},
+    // exFAT and FAT hold 1980 to 2107, and have no permission bits. exFAT through FUSE drops
+    // a write of the last-write time alone, and answers with a time past 2107 as given
+    // while it stores another.
+    {.name = "exfat_fuse",
+     .tool = "mount.exfat-fuse",
+     .megabytes = 64,
+     .make = "mkfs.exfat \"$image\"",
+     .mount = "mount.exfat-fuse \"$loop\" \"$mnt\"",
+     .loop = true,
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .chowns = false},
+    // fusefat shows the last-write time as the access time.
+    {.name = "fusefat",
+     .tool = "fusefat",
+     .megabytes = 64,
+     .make = "rm \"$image\" && mkfs.vfat -C \"$image\" 65536",
+     .mount = "fusefat -o rw+ \"$image\" \"$mnt\"",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .accesstime = false},
+    // Files in the lower layer are copied up when their time is written; a refused file is
+    // never copied up. The layers are kept on a tmpfs.
+    {.name = "overlayfs",
+     .tool = "mount",
+     .mount = "mount -t overlay zamtik -o "
+              "lowerdir=\"$work/layers/lower\",upperdir=\"$work/layers/upper\","
+              "workdir=\"$work/layers/work\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = true,
+     .takes6100 = true,
+     .takes1971 = true,
+     .start = "mkdir \"$work/layers\" && mount -t tmpfs -o size=64m zamtik \"$work/layers\" && "
+              "mkdir \"$work/layers/lower\" \"$work/layers/upper\" \"$work/layers/work\"",
+     .stop = "umount \"$work/layers\" || umount -l \"$work/layers\""},
+    // Read-only file systems: an image made from a directory with one file.
+    {.name = "squashfs",
+     .tool = "mksquashfs",
+     .megabytes = 0,
+     .make = "mkdir -p \"$work/src\" && touch -d @1600000000 \"$work/src/a.jpg\" && "
+             "mksquashfs \"$work/src\" \"$image\" -quiet -noappend",
+     .mount = loopmount,
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .readonly = true},
+    // A file system mounted read-only: a tmpfs with one file, mounted again read-only.
+    {.name = "tmpfs_readonly",
+     .tool = "mount",
+     .mount = "mount -t tmpfs -o size=1m zamtik \"$mnt\" && touch -d @1600000000 \"$mnt/a.jpg\" && "
+              "mount -o remount,ro \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .readonly = true},
+    // SFTP keeps whole seconds, and sshfs took "leave the access time" for "now".
+    {.name = "sshfs",
+     .tool = "sshfs",
+     .mount = SSHFS("$port"),
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .step = 1000000000,
+     .start = SSHD,
+     .stop = "kill $(cat \"$work/sshd.pid\")",
+     .linkcounts = false},
+    // The same across a link of 2 ms each way: a proxy of the test's own on the next port
+    // holds every byte that long.
+    {.name = "sshfs_delayed",
+     .tool = "sshfs",
+     .mount = SSHFS("$((port + 1))"),
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .step = 1000000000,
+     .start = SSHD " && { python3 " ZAMTIK_DELAYPROXY " $((port + 1)) $port 2 \"$work/counts\" "
+                   "</dev/null >/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && " LISTENINGON(
+                       "$((port + 1))"),
+     .stop = "kill $(cat \"$work/proxy.pid\") $(cat \"$work/sshd.pid\")",
+     .linkcounts = false},
+    // rclone without a cache refuses a file opened for writing at its close. Its local
+    // store sets the access time to the last-write time.
+    {.name = "rclone",
+     .tool = "rclone",
+     .mount = "rclone mount --config /dev/null --daemon \"$work/store\" \"$mnt\"",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .accesstime = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\""},
+    // davfs2 shows a time written through it but never sends it to the server: every
+    // write is refused, and the server keeps the times it had.
+    {.name = "davfs2",
+     .tool = "mount.davfs",
+     // Each mount starts from an empty cache: davfs2 would otherwise list what it saw last.
+     .mount =
+         "rm -rf \"$work/cache\"/* && "
+         "mount.davfs -o conf=\"$work/davfs.conf\" http://127.0.0.1:$port/ \"$mnt\" </dev/null",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\" && "
+              "mkdir -m 777 \"$work/cache\" && "
+              "printf 'use_locks 0\\nbuf_size 64\\ndir_refresh 0\\ncache_dir %s\\nsecrets %s\\n' "
+              "\"$work/cache\" \"$work/secrets\" "
+              "> \"$work/davfs.conf\" && "
+              "printf 'http://127.0.0.1:%s/ user password\\n' $port > \"$work/secrets\" && "
+              "chmod 600 \"$work/secrets\" && "
+              "{ rclone serve webdav --config /dev/null --dir-cache-time 0s --addr 127.0.0.1:$port "
+              "\"$work/store\" </dev/null >/dev/null 2>&1 & echo $! > \"$work/server.pid\"; } "
+              "&& " LISTENING,
+     .stop = "kill $(cat \"$work/server.pid\")",
+     .refused = true},
+    // An encrypted directory: names and contents in the store are not the files'.
+    {.name = "gocryptfs",
+     .tool = "gocryptfs",
+     .mount = "gocryptfs -q -extpass 'echo zamtik' \"$work/cipher\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .start = "mkdir -p \"$work/cipher\" && "
+              "gocryptfs -q -init -extpass 'echo zamtik' \"$work/cipher\""},
+    {.name = "bindfs",
+     .tool = "bindfs",
+     .mount = "bindfs \"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\""},
+    // bindfs mounted under the type of a network client: files are shifted in flight as on
+    // one, and answered at once, with the link counts that the network clients at hand
+    // (sshfs, rclone, gvfs) do not tell.
+    {.name = "bindfs_as_network",
+     .tool = "bindfs",
+     .mount = "bindfs -o subtype=sshfs \"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .start = "mkdir -p \"$work/store\""},
+};
+
+const Kind *kind(const std::string &name)
+{
+    for (const Kind &k : kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
+}
+
+std::string kindname(const testing::TestParamInfo<Kind> &kind)
+{
+    return kind.param.name;
+}
