@@ -83,9 +83,61 @@ class FaultLoops : public TreeTest
         makelink("../a.jpg", root + "/sub/link.jpg");
         makemode(root + "/ro.jpg", 0444);
     }
+
+    // The loops: each run's tree is made, and its times read, under store; the program runs
+    // on it under top (the same directory, or a mount of it).
+    void everycallfailsonce(const std::string &store, const std::string &top);
+};
+
+// The same over the path of shifts in flight: the tree behind bindfs mounted under the type
+// of a network client, which shifts files in flight as on one.
+class FaultLoopsInFlight : public FaultLoops
+{
+  protected:
+    void SetUp() override
+    {
+        FaultLoops::SetUp();
+        if (IsSkipped())
+            return;
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting bindfs needs root";
+        std::string out;
+        if (shellout("command -v bindfs", out) != 0)
+            GTEST_SKIP() << "bindfs is not installed";
+        makedir(dir.at("store"));
+        makedir(dir.at("mnt"));
+        mounted = shellout("bindfs -o subtype=sshfs \"" + dir.at("store") + "\" \"" +
+                               dir.at("mnt") + "\"",
+                           out) == 0;
+        ASSERT_TRUE(mounted) << out;
+    }
+
+    void TearDown() override
+    {
+        std::string out;
+        if (mounted) {
+            EXPECT_EQ(
+                shellout("umount \"" + dir.at("mnt") + "\" || umount -l \"" + dir.at("mnt") + "\"",
+                         out),
+                0)
+                << out;
+        }
+    }
+
+    bool mounted = false;
 };
 
 TEST_F(FaultLoops, EveryCallFailsOnce)
+{
+    everycallfailsonce(dir.path(), dir.path());
+}
+
+TEST_F(FaultLoopsInFlight, EveryCallFailsOnceWithOthersInFlight)
+{
+    everycallfailsonce(dir.at("store"), dir.at("mnt"));
+}
+
+void FaultLoops::everycallfailsonce(const std::string &store, const std::string &top)
 {
     const std::vector<std::string> files = {"a.jpg",          "b.jpg",       "ro.jpg", "sub/c.jpg",
                                             "sub/deep/d.jpg", "other/e.jpg", "old.jpg"};
@@ -93,7 +145,8 @@ TEST_F(FaultLoops, EveryCallFailsOnce)
     for (const Kind &kind : kinds)
         for (int error : kind.errors)
             for (int n = 1; n < 1000; ++n) {
-                std::string root = dir.at(numbered("run", ++runs));
+                std::string name = numbered("run", ++runs);
+                std::string root = store + "/" + name;
                 maketree(root);
                 std::string marker = root + ".failed";
                 std::string fault =
@@ -108,7 +161,7 @@ TEST_F(FaultLoops, EveryCallFailsOnce)
                     pathof[real(root + "/" + f)] = root + "/" + f;
                 }
                 Outcome run =
-                    zamtik({"*.jpg", "-m1", "-d", "-v"}, root,
+                    zamtik({"*.jpg", "-m1", "-d", "-v"}, top + "/" + name,
                            withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_FAIL=" + fault,
                                             "ZAMTIK_FAILED=" + marker}));
                 bool injected = access(marker.c_str(), F_OK) == 0;

@@ -36,6 +36,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +56,11 @@ Function real(const char *name)
 using Write = ssize_t (*)(int, const void *, size_t);
 
 // Whether this call of kind is one ZAMTIK_FAIL names; if so errno is set to its error.
+// Calls come from several threads where files are shifted in flight: counted under a lock.
 bool failing(const char *kind)
 {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> locked(lock);
     struct Plan {
         std::string kind;
         long n = 0;
