@@ -22,6 +22,19 @@
 namespace
 {
 
+// Whether this build, the program's with it, runs under ThreadSanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadsanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool threadsanitized = true;
+#else
+constexpr bool threadsanitized = false;
+#endif
+#else
+constexpr bool threadsanitized = false;
+#endif
+
 // The file a path names, links followed, whichever of its names it is: its inode number.
 std::string real(const std::string &path)
 {
@@ -142,7 +155,13 @@ void FaultLoops::everycallfailsonce(const std::string &store, const std::string 
     const std::vector<std::string> files = {"a.jpg",          "b.jpg",       "ro.jpg", "sub/c.jpg",
                                             "sub/deep/d.jpg", "other/e.jpg", "old.jpg"};
     int runs = 0;
-    for (const Kind &kind : kinds)
+    for (const Kind &kind : kinds) {
+        if (threadsanitized && std::string(kind.name) == "output") {
+            std::printf("output faults left out: under ThreadSanitizer two more calls on the "
+                        "standard streams come at exit, after the program's own, and are "
+                        "counted too\n");
+            continue;
+        }
         for (int error : kind.errors)
             for (int n = 1; n < 1000; ++n) {
                 std::string name = numbered("run", ++runs);
@@ -248,6 +267,7 @@ void FaultLoops::everycallfailsonce(const std::string &store, const std::string 
                 if (!injected)
                     break; // fewer calls of this kind than n: the next kind
             }
+    }
     std::printf("%d runs, each with one call failing\n", runs);
     EXPECT_GT(runs, 100);
 }

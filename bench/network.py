@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Times zamtik on a mount that answers over a network: sshfs to an sshd on 127.0.0.1, through
+a proxy that holds every byte DELAY milliseconds each way; against the Python loop people
+write (stat and utime, one file after the other) and the same loop on 16 threads.
+
+    network.py --zamtik PATH [--files 500] [--dirs 5] [--delay 2] [--runs 3] [--smoke]
+
+Needs root (sshd, FUSE). Each run is checked on the server's disk: every file moved by
+exactly the shift. Prints a Markdown table: seconds for 100 files (the median of the runs),
+and the round trips a file that the proxy counted.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROXY = os.path.join(HERE, "..", "tests", "support", "delayproxy.py")
+
+
+def sh(command, **kwargs):
+    subprocess.run(command, shell=True, check=True, **kwargs)
+
+
+def waitport(port):
+    import socket
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), 1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    sys.exit(f"nothing listens on port {port}")
+
+
+class Mount:
+    """sshd, the delaying proxy and the sshfs mount, taken down again on leaving."""
+
+    def __init__(self, work, delay):
+        self.work, self.delay = work, delay
+        self.port = 30000 + 2 * (os.getpid() % 5000)
+        self.store, self.mnt = os.path.join(work, "store"), os.path.join(work, "mnt")
+        self.counts = os.path.join(work, "counts")
+        self.processes = []
+
+    def __enter__(self):
+        w = self.work
+        os.makedirs(self.store)
+        os.makedirs(self.mnt)
+        os.makedirs("/run/sshd", exist_ok=True)
+        for key in ("hostkey", "key"):
+            sh(f"ssh-keygen -q -t ed25519 -N '' -f {w}/{key}")
+        shutil.copy(f"{w}/key.pub", f"{w}/authorized")
+        self.processes.append(subprocess.Popen(
+            ["/usr/sbin/sshd", "-D", "-f", "/dev/null", "-o", "ListenAddress=127.0.0.1",
+             "-o", f"Port={self.port}", "-o", f"HostKey={w}/hostkey",
+             "-o", f"AuthorizedKeysFile={w}/authorized", "-o", "StrictModes=no",
+             "-o", "PermitRootLogin=yes", "-o", "Subsystem=sftp internal-sftp"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        waitport(self.port)
+        self.processes.append(subprocess.Popen(
+            [sys.executable, PROXY, str(self.port + 1), str(self.port), str(self.delay),
+             self.counts], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL))
+        waitport(self.port + 1)
+        self.mount()
+        return self
+
+    def mount(self):
+        sh(f"sshfs -o IdentityFile={self.work}/key,StrictHostKeyChecking=no,"
+           f"UserKnownHostsFile=/dev/null,port={self.port + 1} "
+           f"root@127.0.0.1:{self.store} {self.mnt}")
+
+    def remount(self):
+        sh(f"umount {self.mnt}")
+        self.mount()
+
+    def roundtrips(self):
+        try:
+            return int(open(self.counts).read().split()[0])
+        except (OSError, ValueError, IndexError):
+            return 0
+
+    def __exit__(self, *exception):
+        subprocess.run(["umount", self.mnt], stderr=subprocess.DEVNULL)
+        subprocess.run(["umount", "-l", self.mnt], stderr=subprocess.DEVNULL)
+        for process in self.processes:
+            process.terminate()
+            process.wait()
+
+
+def maketree(store, dirs, files):
+    stamp = 1_600_000_000 * 10**9
+    names = []
+    for d in range(dirs):
+        os.makedirs(os.path.join(store, "t", f"d{d}"), exist_ok=True)
+        for f in range(files // dirs):
+            path = os.path.join(store, "t", f"d{d}", f"img_{f:04d}.jpg")
+            with open(path, "wb"):
+                pass
+            os.utime(path, ns=(stamp, stamp))
+            names.append(path)
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--zamtik", required=True)
+    parser.add_argument("--files", type=int, default=500)
+    parser.add_argument("--dirs", type=int, default=5)
+    parser.add_argument("--delay", type=float, default=2)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--smoke", action="store_true", help="100 files, one run each")
+    args = parser.parse_args()
+    if args.smoke:
+        args.files, args.runs = 100, 1
+    if os.geteuid() != 0:
+        sys.exit("needs root: it starts an sshd and mounts sshfs")
+    zamtik = os.path.abspath(args.zamtik)
+    pyshift = os.path.join(HERE, "pyshift.py")
+    contenders = [
+        ("zamtik -d", [zamtik, "*.jpg", "-m1", "-d"]),
+        ("Python loop (stat + utime)", [sys.executable, pyshift, ".", "*.jpg", "1"]),
+        ("the same loop, 16 threads",
+         [sys.executable, pyshift, ".", "*.jpg", "1", "--threads", "16"]),
+    ]
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="zamtik-netbench-") as work, \
+            Mount(work, args.delay) as mount:
+        names = maketree(mount.store, args.dirs, args.files)
+        minutes = 0  # each run moves every file one minute on
+        for label, command in contenders:
+            times, trips = [], []
+            for _ in range(args.runs):
+                minutes += 1
+                mount.remount()
+                before, started = mount.roundtrips(), time.perf_counter()
+                subprocess.run(command, cwd=os.path.join(mount.mnt, "t"), check=True)
+                times.append(time.perf_counter() - started)
+                trips.append(mount.roundtrips() - before)
+                wrong = [n for n in names
+                         if os.stat(n).st_mtime_ns != (1_600_000_000 + 60 * minutes) * 10**9]
+                if wrong:
+                    sys.exit(f"{label}: {len(wrong)} files not moved by exactly the shift, "
+                             f"such as {wrong[0]}")
+            rows.append((label, statistics.median(times) * 100 / len(names),
+                         statistics.median(trips) / len(names)))
+    print(f"{len(names)} files in {args.dirs} directories on sshfs, {args.delay:g} ms each "
+          f"way; {args.runs} runs each, the median:\n")
+    print("| contender | seconds a 100 files | round trips a file |")
+    print("|---|---|---|")
+    for label, seconds, trips in rows:
+        print(f"| {label} | {seconds:.3f} | {trips:.1f} |")
+    print(f"\nzamtik against the Python loop: {rows[1][1] / rows[0][1]:.1f} times as fast")
+
+
+if __name__ == "__main__":
+    main()
