@@ -14,11 +14,16 @@
 namespace
 {
 
-// The handle's file's last-write time now, asked of the file system itself.
+// The handle's file's last-write time now, as the file system holds it. Through FUSE the
+// answer to the write already carries the file's attributes as the program behind the mount
+// holds them after it, and the kernel takes them as the file's: read them as they are. To
+// ask again would ask the same program, which answers from the same memory, and costs a
+// network client round trips to its server (three a file through smbnetfs). Any other file
+// system is asked itself, past what the kernel remembers.
 bool readback(const File *file, timespec &lastwrite)
 {
     Status status{};
-    if (!statusof(file->fd, true, status))
+    if (!statusof(file->fd, file->keeping != Keeping::cached, status))
         return false;
     lastwrite = status.lastwrite;
     return true;
