@@ -58,7 +58,7 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
     timespec stored = file("a.jpg");
     timespec access = atimeof(kept("a.jpg"));
     Outcome run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
-    EXPECT_EQ(run.status, kind.refused ? 1 : 0);
+    EXPECT_EQ(run.status, kind.refused ? 1 : 0) << run.err;
     remount();
     if (kind.refused) {
         EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in SetFileTime\n") << run.err;

@@ -43,7 +43,8 @@ class InFlight : public Mounted
 
     // The tree, made in the store under "t", where the runs start: dirs directories of
     // photos files each, whole seconds apart (SFTP keeps whole seconds), and beside them
-    // what the walk must take care of: a read-only file, a time no FUSE mount is trusted
+    // what the walk must take care of: a read-only file (where there are permission bits),
+    // a time no FUSE mount is trusted
     // with, a hidden file, a link to a photo of the walk and one to a file outside it, and,
     // where the mount tells link counts, a file with a name in two directories.
     void maketree(int dirs, int photos)
@@ -67,6 +68,19 @@ class InFlight : public Mounted
             fileof["d3/twin.jpg"] = "d0/twin.jpg";
         }
         settle();
+        // Links only where the mount shows them as links. sshfs here answers EPERM for a
+        // link's target, and the walk passes such a link over; Samba follows a link itself
+        // and shows a file of its own, which neither run could tell from the file it leads
+        // to, and shifts by each name.
+        char target[64];
+        if (readlink(at("t/d2/out.jpg").c_str(), target, sizeof target) <= 0) {
+            ASSERT_EQ(unlink(kept("t/d2/link.jpg").c_str()), 0);
+            ASSERT_EQ(unlink(kept("t/d2/out.jpg").c_str()), 0);
+            base.erase("../x.jpg");
+            fileof.erase("d2/link.jpg");
+            fileof.erase("d2/out.jpg");
+            remount();
+        }
     }
 
     // A file, by its path from "t".
@@ -148,25 +162,18 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
 {
     const int dirs = 5, photos = 40;
     maketree(dirs, photos);
-    // Links are admitted where the mount reads them: sshfs here answers EPERM for a link's
-    // target (it reads on the server as a link the client cannot follow), and then a link
-    // is passed over, by either run alike.
-    char target[64];
-    bool links = readlink(at("t/d2/out.jpg").c_str(), target, sizeof target) > 0;
-    if (!links)
-        base.erase("../x.jpg");
-
     long before = roundtrips();
     Outcome flying = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
     long flyingtrips = roundtrips() - before;
-    EXPECT_EQ(flying.status, 1) << flying.err; // the read-only file and the old one
+    EXPECT_EQ(flying.status, 1) << flying.err; // the old time, and the read-only file
 
     // In the store: each photo moved once by exactly an hour, the file with two names and
     // the one behind a link too, and the file outside the walk through its link; the
     // read-only file, the old time and the hidden file kept theirs.
     std::map<std::string, timespec> after = stored();
     for (const auto &[name, time] : base) {
-        bool stays = name == "d0/ro.jpg" || name == "d1/old.jpg" || name == "d2/.hidden.jpg";
+        bool stays = (name == "d0/ro.jpg" && GetParam().permissions) || name == "d1/old.jpg" ||
+                     name == "d2/.hidden.jpg";
         timespec expected = time;
         expected.tv_sec += stays ? 0 : 3600;
         EXPECT_EQ(after[name], expected) << name;
@@ -190,8 +197,9 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
     EXPECT_EQ(stored(), after);
 
     // In flight, requests went out before the answers to the ones before them came back:
-    // far fewer round trips than files; one at a time, at least one a file.
-    if (before >= 0) {
+    // far fewer round trips than files; one at a time, at least one a file. (The SMB
+    // clients send one request at a time whatever asks them.)
+    if (before >= 0 && GetParam().concurrent) {
         EXPECT_GE(singletrips, dirs * photos) << flyingtrips;
         EXPECT_LT(flyingtrips, singletrips / 2) << singletrips;
     }
@@ -201,9 +209,52 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
     Outcome quiet = zamtik({"*.jpg", "-m60", "-d"}, at("t"));
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "zamtik:2 files could not be changed; -v names them\n");
+    EXPECT_EQ(quiet.err, GetParam().permissions
+                             ? "zamtik:2 files could not be changed; -v names them\n"
+                             : "zamtik:1 file could not be changed; -v names it\n");
     EXPECT_EQ(stored(), after);
 }
+
+// The requests a file costs on a network client, counted at the proxy before the server:
+// no more than the Python loop people write makes (stat, then utime). Through SMB each
+// message is counted, however many are in flight; SFTP goes encrypted, and there the round
+// trips are counted, which files in flight share.
+using Requests = InFlight;
+
+TEST_P(Requests, NoMoreAFileThanThePythonLoop)
+{
+    maketree(4, 25);
+    auto count = [&](const std::vector<std::string> &command, bool program) {
+        settle();
+        std::ifstream before(work.at("counts"));
+        long trips = 0, chunks = 0, messages = 0;
+        before >> trips >> chunks >> messages;
+        if (program) {
+            Outcome run = zamtik(command, at("t"));
+            EXPECT_EQ(run.status, 1) << run.err;
+        } else {
+            std::string out, line = "cd \"" + at("t") + "\" && python3";
+            for (const auto &word : command)
+                line += " '" + word + "'";
+            EXPECT_EQ(shellout(line, out), 0) << out;
+        }
+        std::ifstream after(work.at("counts"));
+        long trips2 = 0, chunks2 = 0, messages2 = 0;
+        after >> trips2 >> chunks2 >> messages2;
+        return messages2 > 0 ? messages2 - messages : trips2 - trips;
+    };
+    long ours = count({"*.jpg", "-m60", "-d"}, true);
+    long theirs = count({ZAMTIK_PYSHIFT, ".", "*.jpg", "60"}, false);
+    std::printf("%s: zamtik %ld, the Python loop %ld, for %zu files\n", GetParam().name, ours,
+                theirs, base.size());
+    EXPECT_GT(theirs, 0);
+    EXPECT_LE(ours, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, Requests,
+                         testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
+                                         *kind("gvfs_smb")),
+                         kindname);
 
 // Only where the files take long enough for a stop to come in the middle.
 using StoppedInFlight = InFlight;
@@ -236,7 +287,8 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
-                         testing::Values(*kind("sshfs_delayed"), *kind("bindfs_as_network")),
+                         testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
+                                         *kind("gvfs_smb"), *kind("bindfs_as_network")),
                          kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);

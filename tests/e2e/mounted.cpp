@@ -27,6 +27,24 @@ static const char *const loopmount = "mount -o loop \"$image\" \"$mnt\"";
     "sshfs -o IdentityFile=\"$work/key\",StrictHostKeyChecking=no,"                                \
     "UserKnownHostsFile=/dev/null,port=" PORT " root@127.0.0.1:\"$work/store\" \"$mnt\""
 
+// Samba on 127.0.0.1:$port sharing $work/store as "share" to guests, as root.
+#define SAMBA                                                                                      \
+    "mkdir -p \"$work/store\" \"$work/samba\" && "                                                 \
+    "printf \"[global]\\nsmb ports = $port\\ninterfaces = 127.0.0.1\\nbind interfaces only = "     \
+    "yes\\nserver role = standalone server\\nmap to guest = Bad User\\nguest account = "           \
+    "root\\nprivate dir = $work/samba\\nlock dir = $work/samba\\nstate directory = "               \
+    "$work/samba\\ncache directory = $work/samba\\npid directory = $work/samba\\nncalrpc dir = "   \
+    "$work/samba/ncalrpc\\nlog file = $work/samba/log\\ndisable spoolss = yes\\nload printers "    \
+    "= no\\n[share]\\npath = $work/store\\nread only = no\\nguest ok = yes\\nforce user = "        \
+    "root\\n\" > \"$work/smb.conf\" && "                                                           \
+    "/usr/sbin/smbd -D -s \"$work/smb.conf\" </dev/null >/dev/null 2>&1 && " LISTENING
+
+// The test's delaying proxy on 127.0.0.1:PORT before the server on $port, counting SMB
+// messages into $work/counts.
+#define SMBPROXY(PORT)                                                                             \
+    "{ python3 " ZAMTIK_DELAYPROXY " " PORT " $port 2 \"$work/counts\" smb </dev/null "            \
+    ">/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && " LISTENINGON(PORT)
+
 const std::vector<Kind> kinds = {
     {.name = "tmpfs",
      .tool = "mount",
@@ -170,7 +188,8 @@ const std::vector<Kind> kinds = {
                    "</dev/null >/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && " LISTENINGON(
                        "$((port + 1))"),
      .stop = "kill $(cat \"$work/proxy.pid\") $(cat \"$work/sshd.pid\")",
-     .linkcounts = false},
+     .linkcounts = false,
+     .concurrent = true},
     // rclone without a cache refuses a file opened for writing at its close. Its local
     // store sets the access time to the last-write time.
     {.name = "rclone",
@@ -223,6 +242,68 @@ const std::vector<Kind> kinds = {
      .takes6100 = false,
      .store = "store",
      .start = "mkdir -p \"$work/store\""},
+    // SMB to Samba through smbnetfs, across a link of 2 ms each way. smbnetfs reaches a
+    // server on the standard port alone: the proxy takes 445, and the share is mounted
+    // again on $mnt. The store keeps whole seconds of both times.
+    {.name = "smbnetfs",
+     .tool = "smbnetfs",
+     .mount = "{ umount \"$work/smbnet\" 2>/dev/null; mkdir -p \"$work/smbnet\"; } && "
+              "HOME=\"$work/home\" smbnetfs \"$work/smbnet\" && "
+              "ls \"$work/smbnet/127.0.0.1/share\" >/dev/null && "
+              "mount --bind \"$work/smbnet/127.0.0.1/share\" \"$mnt\"",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .step = 1000000000,
+     .start = "python3 -c 'import socket,sys\n"
+              "try: socket.create_connection((\"127.0.0.1\", 445), 1)\n"
+              "except OSError: sys.exit(0)\n"
+              "sys.exit(\"port 445 is taken: another test or server uses it\")' && " SAMBA
+              " && " SMBPROXY("445") " && mkdir -p \"$work/home/.smb\" && "
+                                     "printf 'auth \"guest\" \"\"\\n' > "
+                                     "\"$work/home/.smb/smbnetfs.conf\" && "
+                                     "chmod 600 \"$work/home/.smb/smbnetfs.conf\"",
+     .stop = "umount \"$work/smbnet\"; kill $(cat \"$work/proxy.pid\") "
+             "$(cat \"$work/samba/smbd.pid\")",
+     .linkcounts = false},
+    // SMB to Samba through GNOME's gvfs (gvfsd-fuse), across a link of 2 ms each way, on a
+    // D-Bus session bus of the test's own; the share is mounted again on $mnt. The store
+    // keeps whole seconds, and sets the access time to the last-write time written.
+    {.name = "gvfs_smb",
+     .tool = "gio",
+     .mount = "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "
+              "share=\"$work/gvfs/smb-share:port=$((port + 1)),server=127.0.0.1,share=share\" && "
+              "{ gio mount -u smb://127.0.0.1:$((port + 1))/share 2>/dev/null; "
+              "for i in $(seq 50); do [ -e \"$share\" ] || break; sleep 0.1; done; } && "
+              "gio mount -a smb://127.0.0.1:$((port + 1))/share </dev/null >/dev/null 2>&1 && "
+              "for i in $(seq 50); do ls \"$share\" >/dev/null 2>&1 && break; sleep 0.1; done && "
+              "mount --bind \"$share\" \"$mnt\" && ls \"$mnt\" >/dev/null",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .accesstime = false,
+     .store = "store",
+     .step = 1000000000,
+     .start = SAMBA " && " SMBPROXY(
+         "$((port + 1))") " && mkdir -p \"$work/gvfs\" && "
+                          "dbus-daemon --session --fork --print-address=3 --print-pid=4 "
+                          "3>\"$work/bus\" 4>\"$work/bus.pid\" && "
+                          "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "
+                          "{ /usr/libexec/gvfsd --no-fuse </dev/null >/dev/null 2>&1 & "
+                          "echo $! > \"$work/gvfsd.pid\"; } && "
+                          "{ /usr/libexec/gvfsd-fuse \"$work/gvfs\" -f </dev/null >/dev/null 2>&1 "
+                          "& "
+                          "echo $! > \"$work/gvfsfuse.pid\"; } && "
+                          "for i in $(seq 50); do mountpoint -q \"$work/gvfs\" && break; sleep "
+                          "0.1; done && "
+                          "mountpoint -q \"$work/gvfs\"",
+     .stop = "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\"; "
+             "gio mount -u smb://127.0.0.1:$((port + 1))/share; umount \"$work/gvfs\"; "
+             "kill $(cat \"$work/gvfsfuse.pid\") $(cat \"$work/gvfsd.pid\") "
+             "$(cat \"$work/bus.pid\") $(cat \"$work/proxy.pid\") "
+             "$(cat \"$work/samba/smbd.pid\")",
+     .linkcounts = false},
     // bindfs mounted under the type of a network client: files are shifted in flight as on
     // one, and answered at once, with the link counts that the network clients at hand
     // (sshfs, rclone, gvfs) do not tell.

@@ -30,14 +30,15 @@ struct Kind {
     // test makes its files there, as a copy with "cp -a" would, and reads their times
     // there. Where empty, files are made and read through the mount.
     const char *store = "";
-    long step = 1;          // the step in nanoseconds in which the store keeps times
-    const char *start = ""; // starts what the mount needs (a server), before it is mounted
-    const char *stop = "";  // stops it, after the last unmount
-    bool readonly = false;  // nothing can be written: every file is refused
-    bool refused = false;   // a time written is never kept: every write is refused
-    bool remounts = true;   // unmounted and mounted again, it keeps what it held (not tmpfs)
-    bool chowns = true;     // a file's owner can be changed (the Windows build runs as nobody)
-    bool linkcounts = true; // a file with two names shows two links (SFTP tells no count)
+    long step = 1;           // the step in nanoseconds in which the store keeps times
+    const char *start = "";  // starts what the mount needs (a server), before it is mounted
+    const char *stop = "";   // stops it, after the last unmount
+    bool readonly = false;   // nothing can be written: every file is refused
+    bool refused = false;    // a time written is never kept: every write is refused
+    bool remounts = true;    // unmounted and mounted again, it keeps what it held (not tmpfs)
+    bool chowns = true;      // a file's owner can be changed (the Windows build runs as nobody)
+    bool linkcounts = true;  // a file with two names shows two links (SFTP tells no count)
+    bool concurrent = false; // a network client with several requests in flight at once
 };
 
 inline void PrintTo(const Kind &kind, std::ostream *out)

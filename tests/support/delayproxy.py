@@ -2,32 +2,60 @@
 """A TCP proxy on 127.0.0.1 that delays every byte by a fixed time in each direction, as a
 network link would, and counts the round trips the client waits for.
 
-    delayproxy.py LISTENPORT TARGETPORT DELAYMS [COUNTFILE]
+    delayproxy.py LISTENPORT TARGETPORT DELAYMS [COUNTFILE [smb]]
 
 Each chunk read from one side is written to the other DELAYMS milliseconds later, in order.
 A round trip is counted each time the client sends after the server last answered: with one
-request at a time, one a request. COUNTFILE is rewritten with "ROUNDTRIPS REQUESTS" (chunks
-from the client) after each chunk. Runs until killed.
+request at a time, one a request. COUNTFILE is rewritten with "ROUNDTRIPS CHUNKS MESSAGES"
+after each chunk from the client: CHUNKS as read, and with "smb", MESSAGES: the SMB
+messages in them, each framed by a 4-byte length (0 otherwise), which counts requests
+however many are in flight at once. Runs until killed.
 """
 import asyncio
 import sys
 
 listenport, targetport, delay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]) / 1000
 countfile = sys.argv[4] if len(sys.argv) > 4 else None
-counts = {"roundtrips": 0, "requests": 0, "answered": True}
+smb = len(sys.argv) > 5 and sys.argv[5] == "smb"
+counts = {"roundtrips": 0, "chunks": 0, "messages": 0, "answered": True}
 
 
-def record(fromclient):
+class Frames:
+    """Counts the length-framed messages of one client's stream."""
+
+    def __init__(self):
+        self.header = b""
+        self.left = 0  # bytes of the current message still to come
+
+    def feed(self, data):
+        while data:
+            if self.left:
+                taken = min(self.left, len(data))
+                self.left -= taken
+                data = data[taken:]
+                continue
+            need = 4 - len(self.header)
+            self.header += data[:need]
+            data = data[need:]
+            if len(self.header) == 4:
+                self.left = int.from_bytes(self.header[1:], "big")
+                self.header = b""
+                counts["messages"] += 1
+
+
+def record(fromclient, data, frames):
     if fromclient:
-        counts["requests"] += 1
+        counts["chunks"] += 1
+        if smb:
+            frames.feed(data)
         if counts["answered"]:
             counts["roundtrips"] += 1
             counts["answered"] = False
     else:
         counts["answered"] = True
-    if countfile:
+    if countfile and fromclient:
         with open(countfile, "w") as f:
-            f.write(f"{counts['roundtrips']} {counts['requests']}\n")
+            f.write(f"{counts['roundtrips']} {counts['chunks']} {counts['messages']}\n")
 
 
 async def pump(reader, writer, fromclient):
@@ -47,12 +75,13 @@ async def pump(reader, writer, fromclient):
             await writer.drain()
 
     delivering = asyncio.create_task(deliver())
+    frames = Frames()
     try:
         while True:
             data = await reader.read(65536)
             if not data:
                 break
-            record(fromclient)
+            record(fromclient, data, frames)
             queue.put_nowait((loop.time() + delay, data))
     finally:
         queue.put_nowait((loop.time() + delay, None))

@@ -27,7 +27,7 @@ struct Search {
 };
 
 // The next entry of the listing, or nullptr at its end or on an error (errno then set).
-const dirent64 *readentry(Search &search)
+dirent64 *readentry(Search &search)
 {
     if (search.next >= search.filled) {
         if (search.replay) {
@@ -42,7 +42,7 @@ const dirent64 *readentry(Search &search)
         search.filled = size_t(got);
         search.next = 0;
     }
-    auto *entry = reinterpret_cast<const dirent64 *>(search.entries + search.next);
+    auto *entry = reinterpret_cast<dirent64 *>(search.entries + search.next);
     search.next += entry->d_reclen;
     return entry;
 }
@@ -79,8 +79,11 @@ DWORD followed(int dir, const char *name)
 }
 
 // The entry's type comes from the listing itself; only a link, or a file system that gives
-// no type, costs a stat. A link is marked as one, and has the type of what it names.
-DWORD attributes(int dir, const dirent64 *entry)
+// no type, costs a stat. A link is marked as one, and has the type of what it names. A type
+// learned by a stat is written into the entry, so that a replay of the listing (the walk
+// lists each directory twice) needs no second one: on a network mount each costs round
+// trips.
+DWORD attributes(int dir, dirent64 *entry)
 {
     DWORD bits = 0;
     switch (entry->d_type) {
@@ -95,9 +98,12 @@ DWORD attributes(int dir, const dirent64 *entry)
     case DT_UNKNOWN: {
         struct stat st {
         };
-        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             bits = FILE_ATTRIBUTE_SYSTEM;
-        else if (S_ISLNK(st.st_mode))
+            break;
+        }
+        entry->d_type = IFTODT(st.st_mode);
+        if (S_ISLNK(st.st_mode))
             bits = FILE_ATTRIBUTE_REPARSE_POINT | followed(dir, entry->d_name);
         else
             bits = typeattributes(st.st_mode);
@@ -173,7 +179,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA *entry)
     Search *search = assearch(handle);
     search->held.entry = nullptr;
     errno = 0;
-    while (const dirent64 *found = readentry(*search)) {
+    while (dirent64 *found = readentry(*search)) {
         if (!wildmatch(search->pattern, found->d_name))
             continue;
         size_t length = std::strlen(found->d_name);
