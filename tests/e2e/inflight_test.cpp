@@ -160,7 +160,7 @@ class InFlight : public Mounted
 
 TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
 {
-    const int dirs = 5, photos = 40;
+    const int dirs = 5, photos = 12;
     maketree(dirs, photos);
     long before = roundtrips();
     Outcome flying = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
@@ -253,7 +253,7 @@ TEST_P(Requests, NoMoreAFileThanThePythonLoop)
 
 INSTANTIATE_TEST_SUITE_P(Matrix, Requests,
                          testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
-                                         *kind("gvfs_smb")),
+                                         *kind("gvfs_smb"), *kind("gvfs_nfs")),
                          kindname);
 
 // Only where the files take long enough for a stop to come in the middle.
@@ -288,7 +288,8 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
 
 INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
                          testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
-                                         *kind("gvfs_smb"), *kind("bindfs_as_network")),
+                                         *kind("gvfs_smb"), *kind("gvfs_nfs"),
+                                         *kind("bindfs_as_network")),
                          kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);

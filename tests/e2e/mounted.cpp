@@ -42,8 +42,45 @@ static const char *const loopmount = "mount -o loop \"$image\" \"$mnt\"";
 // The test's delaying proxy on 127.0.0.1:PORT before the server on $port, counting SMB
 // messages into $work/counts.
 #define SMBPROXY(PORT)                                                                             \
-    "{ python3 " ZAMTIK_DELAYPROXY " " PORT " $port 2 \"$work/counts\" smb </dev/null "            \
+    "{ python3 " ZAMTIK_DELAYPROXY " " PORT " $port 2 \"$work/counts\" frames </dev/null "         \
     ">/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && " LISTENINGON(PORT)
+
+// Fails, saying so, where something listens on 127.0.0.1:PORT already.
+#define PORTFREE(PORT)                                                                             \
+    "python3 -c 'import socket,sys\n"                                                              \
+    "try: socket.create_connection((\"127.0.0.1\", " PORT "), 1)\n"                                \
+    "except OSError: sys.exit(0)\n"                                                                \
+    "sys.exit(\"port " PORT " is taken: another test or server uses it\")'"
+
+// GNOME's gvfs on a D-Bus session bus of the test's own, its FUSE view on $work/gvfs.
+#define GVFSD                                                                                      \
+    "mkdir -p \"$work/gvfs\" && "                                                                  \
+    "dbus-daemon --session --fork --print-address=3 --print-pid=4 "                                \
+    "3>\"$work/bus\" 4>\"$work/bus.pid\" && "                                                      \
+    "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "                                 \
+    "{ /usr/libexec/gvfsd --no-fuse </dev/null >/dev/null 2>&1 & "                                 \
+    "echo $! > \"$work/gvfsd.pid\"; } && "                                                         \
+    "{ /usr/libexec/gvfsd-fuse \"$work/gvfs\" -f </dev/null >/dev/null 2>&1 & "                    \
+    "echo $! > \"$work/gvfsfuse.pid\"; } && "                                                      \
+    "for i in $(seq 50); do mountpoint -q \"$work/gvfs\" && break; sleep 0.1; done && "            \
+    "mountpoint -q \"$work/gvfs\""
+
+// Mounts URL with gvfs, afresh (what gvfs remembers of it is let go first), and mounts its
+// directory DIR of the FUSE view on $mnt.
+#define GVFSMOUNT(URL, DIR)                                                                        \
+    "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "                                 \
+    "share=\"$work/gvfs/" DIR "\" && "                                                             \
+    "{ gio mount -u " URL " 2>/dev/null; "                                                         \
+    "for i in $(seq 50); do [ -e \"$share\" ] || break; sleep 0.1; done; } && "                    \
+    "gio mount -a " URL " </dev/null >/dev/null 2>&1 && "                                          \
+    "for i in $(seq 50); do ls \"$share\" >/dev/null 2>&1 && break; sleep 0.1; done && "           \
+    "mount --bind \"$share\" \"$mnt\" && ls \"$mnt\" >/dev/null"
+
+// Lets go of URL and stops gvfs and its bus.
+#define GVFSSTOP(URL)                                                                              \
+    "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\"; "                                   \
+    "gio mount -u " URL "; umount \"$work/gvfs\"; "                                                \
+    "kill $(cat \"$work/gvfsfuse.pid\") $(cat \"$work/gvfsd.pid\") $(cat \"$work/bus.pid\")"
 
 const std::vector<Kind> kinds = {
     {.name = "tmpfs",
@@ -256,53 +293,69 @@ const std::vector<Kind> kinds = {
      .takes6100 = false,
      .store = "store",
      .step = 1000000000,
-     .start = "python3 -c 'import socket,sys\n"
-              "try: socket.create_connection((\"127.0.0.1\", 445), 1)\n"
-              "except OSError: sys.exit(0)\n"
-              "sys.exit(\"port 445 is taken: another test or server uses it\")' && " SAMBA
-              " && " SMBPROXY("445") " && mkdir -p \"$work/home/.smb\" && "
-                                     "printf 'auth \"guest\" \"\"\\n' > "
-                                     "\"$work/home/.smb/smbnetfs.conf\" && "
-                                     "chmod 600 \"$work/home/.smb/smbnetfs.conf\"",
+     .start = PORTFREE("445") " && " SAMBA
+                              " && " SMBPROXY("445") " && mkdir -p \"$work/home/.smb\" && "
+                                                     "printf 'auth \"guest\" \"\"\\n' > "
+                                                     "\"$work/home/.smb/smbnetfs.conf\" && "
+                                                     "chmod 600 \"$work/home/.smb/smbnetfs.conf\"",
      .stop = "umount \"$work/smbnet\"; kill $(cat \"$work/proxy.pid\") "
              "$(cat \"$work/samba/smbd.pid\")",
      .linkcounts = false},
-    // SMB to Samba through GNOME's gvfs (gvfsd-fuse), across a link of 2 ms each way, on a
-    // D-Bus session bus of the test's own; the share is mounted again on $mnt. The store
-    // keeps whole seconds, and sets the access time to the last-write time written.
+    // SMB to Samba through GNOME's gvfs, across a link of 2 ms each way. The store keeps
+    // whole seconds, and sets the access time to the last-write time written.
     {.name = "gvfs_smb",
      .tool = "gio",
-     .mount = "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "
-              "share=\"$work/gvfs/smb-share:port=$((port + 1)),server=127.0.0.1,share=share\" && "
-              "{ gio mount -u smb://127.0.0.1:$((port + 1))/share 2>/dev/null; "
-              "for i in $(seq 50); do [ -e \"$share\" ] || break; sleep 0.1; done; } && "
-              "gio mount -a smb://127.0.0.1:$((port + 1))/share </dev/null >/dev/null 2>&1 && "
-              "for i in $(seq 50); do ls \"$share\" >/dev/null 2>&1 && break; sleep 0.1; done && "
-              "mount --bind \"$share\" \"$mnt\" && ls \"$mnt\" >/dev/null",
+     .mount = GVFSMOUNT("smb://127.0.0.1:$((port + 1))/share",
+                        "smb-share:port=$((port + 1)),server=127.0.0.1,share=share"),
      .permissions = false,
      .takes1700 = false,
      .takes6100 = false,
      .accesstime = false,
      .store = "store",
      .step = 1000000000,
-     .start = SAMBA " && " SMBPROXY(
-         "$((port + 1))") " && mkdir -p \"$work/gvfs\" && "
-                          "dbus-daemon --session --fork --print-address=3 --print-pid=4 "
-                          "3>\"$work/bus\" 4>\"$work/bus.pid\" && "
-                          "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\" && "
-                          "{ /usr/libexec/gvfsd --no-fuse </dev/null >/dev/null 2>&1 & "
-                          "echo $! > \"$work/gvfsd.pid\"; } && "
-                          "{ /usr/libexec/gvfsd-fuse \"$work/gvfs\" -f </dev/null >/dev/null 2>&1 "
-                          "& "
-                          "echo $! > \"$work/gvfsfuse.pid\"; } && "
-                          "for i in $(seq 50); do mountpoint -q \"$work/gvfs\" && break; sleep "
-                          "0.1; done && "
-                          "mountpoint -q \"$work/gvfs\"",
-     .stop = "export DBUS_SESSION_BUS_ADDRESS=\"$(cat \"$work/bus\")\"; "
-             "gio mount -u smb://127.0.0.1:$((port + 1))/share; umount \"$work/gvfs\"; "
-             "kill $(cat \"$work/gvfsfuse.pid\") $(cat \"$work/gvfsd.pid\") "
-             "$(cat \"$work/bus.pid\") $(cat \"$work/proxy.pid\") "
-             "$(cat \"$work/samba/smbd.pid\")",
+     .start = SAMBA " && " SMBPROXY("$((port + 1))") " && " GVFSD,
+     .stop = GVFSSTOP("smb://127.0.0.1:$((port + 1))/share") "; kill $(cat \"$work/proxy.pid\") "
+                                                             "$(cat \"$work/samba/smbd.pid\")",
+     .linkcounts = false},
+    // NFSv3 to NFS-Ganesha (a server in user space) through gvfs, across a link of 2 ms each
+    // way; whole seconds of both times are kept. The server asks the disk for every file's
+    // attributes (no cache of its own), so that it sees what the test writes to the store. gvfs'
+    // NFS client finds the server's ports through rpcbind, which gives the standard ones: the
+    // server listens on 127.0.0.2, the proxies take 2049 (NFS) and 20048 (mount) on 127.0.0.1.
+    {.name = "gvfs_nfs",
+     .tool = "ganesha.nfsd",
+     .mount = GVFSMOUNT("nfs://127.0.0.1$work/store",
+                        "nfs:host=127.0.0.1,prefix=$(printf %s \"$work/store\" | sed "
+                        "'s|/|%2F|g')"),
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .accesstime = true,
+     .store = "store",
+     .step = 1000000000,
+     .start = PORTFREE("2049") " && " PORTFREE(
+         "20048") " && command -v gio >/dev/null && "
+                  "mkdir -p \"$work/store\" \"$work/ganesha\" && "
+                  "{ rpcinfo -p 127.0.0.1 >/dev/null 2>&1 || rpcbind -w; } && "
+                  "printf \"NFS_CORE_PARAM { Protocols = 3; Bind_addr = 127.0.0.2; NFS_Port = "
+                  "2049; "
+                  "MNT_Port = 20048; Enable_NLM = false; Enable_RQUOTA = false; }\\nEXPORT { "
+                  "Export_Id = 1; Path = $work/store; Pseudo = $work/store; Protocols = 3; "
+                  "Access_Type = RW; Squash = No_Root_Squash; Transports = TCP; SecType = sys; "
+                  "Attr_Expiration_Time = 0; FSAL { Name = VFS; } }\\n\" > "
+                  "\"$work/ganesha.conf\" && "
+                  "ganesha.nfsd -f \"$work/ganesha.conf\" -L \"$work/ganesha/log\" "
+                  "-p \"$work/ganesha/pid\" -N NIV_WARN && "
+                  "for i in $(seq 100); do ss -ltn | grep -q '127.0.0.2\\]*:2049 ' && break; "
+                  "sleep 0.1; done && "
+                  "{ python3 " ZAMTIK_DELAYPROXY " 2049 127.0.0.2:2049 2 \"$work/counts\" frames "
+                  "</dev/null >/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && "
+                  "{ python3 " ZAMTIK_DELAYPROXY " 20048 127.0.0.2:20048 0 </dev/null >/dev/null "
+                  "2>&1 & echo $! > \"$work/mountproxy.pid\"; } && " LISTENINGON(
+                      "2049") " && " GVFSD,
+     .stop = GVFSSTOP("nfs://127.0.0.1$work/store") "; kill $(cat \"$work/proxy.pid\") "
+                                                    "$(cat \"$work/mountproxy.pid\") "
+                                                    "$(cat \"$work/ganesha/pid\")",
      .linkcounts = false},
     // bindfs mounted under the type of a network client: files are shifted in flight as on
     // one, and answered at once, with the link counts that the network clients at hand

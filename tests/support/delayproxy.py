@@ -2,21 +2,25 @@
 """A TCP proxy on 127.0.0.1 that delays every byte by a fixed time in each direction, as a
 network link would, and counts the round trips the client waits for.
 
-    delayproxy.py LISTENPORT TARGETPORT DELAYMS [COUNTFILE [smb]]
+    delayproxy.py LISTENPORT [TARGETHOST:]TARGETPORT DELAYMS [COUNTFILE [frames]]
 
 Each chunk read from one side is written to the other DELAYMS milliseconds later, in order.
 A round trip is counted each time the client sends after the server last answered: with one
 request at a time, one a request. COUNTFILE is rewritten with "ROUNDTRIPS CHUNKS MESSAGES"
-after each chunk from the client: CHUNKS as read, and with "smb", MESSAGES: the SMB
-messages in them, each framed by a 4-byte length (0 otherwise), which counts requests
-however many are in flight at once. Runs until killed.
+after each chunk from the client: CHUNKS as read, and with "frames", MESSAGES: the messages
+in them, each framed by 4 bytes that end in its length (SMB's NetBIOS header, the record
+mark of ONC RPC, which NFS uses), which counts requests however many are in flight at
+once; 0 otherwise. It listens on 127.0.0.1; the server is on 127.0.0.1 unless TARGETHOST
+says otherwise. Runs until killed.
 """
 import asyncio
 import sys
 
-listenport, targetport, delay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]) / 1000
+listenport, delay = int(sys.argv[1]), float(sys.argv[3]) / 1000
+targethost, _, targetport = sys.argv[2].rpartition(":")
+targethost, targetport = targethost or "127.0.0.1", int(targetport)
 countfile = sys.argv[4] if len(sys.argv) > 4 else None
-smb = len(sys.argv) > 5 and sys.argv[5] == "smb"
+framed = len(sys.argv) > 5 and sys.argv[5] == "frames"
 counts = {"roundtrips": 0, "chunks": 0, "messages": 0, "answered": True}
 
 
@@ -46,7 +50,7 @@ class Frames:
 def record(fromclient, data, frames):
     if fromclient:
         counts["chunks"] += 1
-        if smb:
+        if framed:
             frames.feed(data)
         if counts["answered"]:
             counts["roundtrips"] += 1
@@ -93,7 +97,7 @@ async def pump(reader, writer, fromclient):
 
 async def serve(clientreader, clientwriter):
     try:
-        serverreader, serverwriter = await asyncio.open_connection("127.0.0.1", targetport)
+        serverreader, serverwriter = await asyncio.open_connection(targethost, targetport)
     except OSError:
         clientwriter.close()
         return
