@@ -2,13 +2,14 @@
 
 static const char *const loopmount = "mount -o loop \"$image\" \"$mnt\"";
 
-// Waits up to ten seconds for a server to listen on 127.0.0.1:PORT.
-#define LISTENINGON(PORT)                                                                          \
+// Waits up to ten seconds for a server to listen on HOST:PORT (127.0.0.1 unless said).
+#define LISTENINGAT(HOST, PORT)                                                                    \
     "python3 -c 'import socket,sys,time\n"                                                         \
     "for i in range(100):\n"                                                                       \
-    " try: socket.create_connection((\"127.0.0.1\", int(sys.argv[1])), 1); sys.exit(0)\n"          \
+    " try: socket.create_connection((\"" HOST "\", int(sys.argv[1])), 1); sys.exit(0)\n"           \
     " except OSError: time.sleep(0.1)\n"                                                           \
     "sys.exit(1)' " PORT
+#define LISTENINGON(PORT) LISTENINGAT("127.0.0.1", PORT)
 #define LISTENING LISTENINGON("$port")
 
 // An sshd on 127.0.0.1:$port that serves SFTP to root with a key of the test's own.
@@ -336,7 +337,8 @@ const std::vector<Kind> kinds = {
      .start = PORTFREE("2049") " && " PORTFREE(
          "20048") " && command -v gio >/dev/null && "
                   "mkdir -p \"$work/store\" \"$work/ganesha\" && "
-                  "{ rpcinfo -p 127.0.0.1 >/dev/null 2>&1 || rpcbind -w; } && "
+                  "{ rpcinfo -p 127.0.0.1 >/dev/null 2>&1 || "
+                  "{ rpcbind -w && touch \"$work/rpcbind.ours\"; }; } && "
                   "printf \"NFS_CORE_PARAM { Protocols = 3; Bind_addr = 127.0.0.2; NFS_Port = "
                   "2049; "
                   "MNT_Port = 20048; Enable_NLM = false; Enable_RQUOTA = false; }\\nEXPORT { "
@@ -345,17 +347,21 @@ const std::vector<Kind> kinds = {
                   "Attr_Expiration_Time = 0; FSAL { Name = VFS; } }\\n\" > "
                   "\"$work/ganesha.conf\" && "
                   "ganesha.nfsd -f \"$work/ganesha.conf\" -L \"$work/ganesha/log\" "
-                  "-p \"$work/ganesha/pid\" -N NIV_WARN && "
-                  "for i in $(seq 100); do ss -ltn | grep -q '127.0.0.2\\]*:2049 ' && break; "
-                  "sleep 0.1; done && "
-                  "{ python3 " ZAMTIK_DELAYPROXY " 2049 127.0.0.2:2049 2 \"$work/counts\" frames "
-                  "</dev/null >/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && "
-                  "{ python3 " ZAMTIK_DELAYPROXY " 20048 127.0.0.2:20048 0 </dev/null >/dev/null "
-                  "2>&1 & echo $! > \"$work/mountproxy.pid\"; } && " LISTENINGON(
-                      "2049") " && " GVFSD,
+                  "-p \"$work/ganesha/pid\" -N NIV_WARN && " LISTENINGAT(
+                      "127.0.0.2",
+                      "2049") " && "
+                              "{ python3 " ZAMTIK_DELAYPROXY
+                              " 2049 127.0.0.2:2049 2 \"$work/counts\" frames "
+                              "</dev/null >/dev/null 2>&1 & echo $! > \"$work/proxy.pid\"; } && "
+                              "{ python3 " ZAMTIK_DELAYPROXY
+                              " 20048 127.0.0.2:20048 0 </dev/null >/dev/null "
+                              "2>&1 & echo $! > \"$work/mountproxy.pid\"; } && " LISTENINGON(
+                                  "2049") " && " GVFSD,
      .stop = GVFSSTOP("nfs://127.0.0.1$work/store") "; kill $(cat \"$work/proxy.pid\") "
                                                     "$(cat \"$work/mountproxy.pid\") "
-                                                    "$(cat \"$work/ganesha/pid\")",
+                                                    "$(cat \"$work/ganesha/pid\"); "
+                                                    "if [ -e \"$work/rpcbind.ours\" ]; then kill "
+                                                    "$(pidof rpcbind); fi",
      .linkcounts = false},
     // bindfs mounted under the type of a network client: files are shifted in flight as on
     // one, and answered at once, with the link counts that the network clients at hand
