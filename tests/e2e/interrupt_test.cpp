@@ -14,6 +14,29 @@ namespace
 {
 
 using Interruption = TreeTest;
+using Stops = TreeTest;
+
+TEST_F(Stops, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "Windows has no SIGHUP";
+    // A run started with SIGHUP ignored (nohup, a job left running when the terminal
+    // closes) goes on to its end when one comes; the same run that does not ignore it is
+    // stopped part way, which shows that the signal came in the middle.
+    const int dirs = 200, files = 100;
+    bigtree(dirs, files, [](int, int) { return mtime(); });
+    Outcome stopped = zamtik({"*.jpg", "-m1", "-d", "-v"}, dir.path(), stoppedby(SIGHUP));
+    EXPECT_EQ(stopped.signal, SIGHUP);
+    size_t lines = sortedlines(stopped.out).size();
+    ASSERT_LT(lines, size_t(dirs * files)) << "the run ended before the signal came";
+
+    RunOptions nohup = stoppedby(SIGHUP);
+    nohup.ignored = SIGHUP;
+    Outcome run = zamtik({"*.jpg", "-m-1", "-d", "-v"}, dir.path(), nohup);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(sortedlines(run.out).size(), size_t(dirs * files));
+}
 
 TEST_F(Interruption, TheReportNamesExactlyTheFilesThatMoved)
 {

@@ -166,11 +166,15 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
             limit.rlim_cur = options.fdlimit;
             if (options.fdhardlimit)
                 limit.rlim_max = options.fdlimit;
+            if (options.hardlimit != 0)
+                limit.rlim_max = options.hardlimit;
             setrlimit(RLIMIT_NOFILE, &limit);
         }
         if (options.unprivileged &&
             (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(125);
+        if (options.ignored != 0)
+            signal(options.ignored, SIG_IGN);
         for (const auto &setting : options.environment)
             putenv(const_cast<char *>(setting.c_str()));
         if (underwine) {

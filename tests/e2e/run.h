@@ -42,11 +42,13 @@ struct RunOptions {
     int killafterms = -1;                 // where not negative, SIGKILL the run after this long
     int stopsignal = 0; // where not 0, send this signal soon after standard output shows output
     bool fdhardlimit = false; // fdlimit is the hard limit too: the run cannot raise it
+    unsigned long hardlimit = 0; // where not 0, the hard limit on open files
     std::string stdoutpath;   // where not empty, standard output goes to this file instead
     bool stdoutpipe = false;  // standard output is a pipe, read as the run writes to it
     // Where not empty, the run sees an older kernel: zamtik_oldkernel's options
     // ("--no-path-times", "--no-statx", "--no-proc").
     std::vector<std::string> oldkernel;
+    int ignored = 0; // where not 0, the run starts with this signal ignored (as nohup does)
 };
 
 inline RunOptions fdlimited(unsigned long limit)
@@ -60,6 +62,13 @@ inline RunOptions fdcapped(unsigned long limit)
     RunOptions options;
     options.fdlimit = limit;
     options.fdhardlimit = true;
+    return options;
+}
+inline RunOptions fdlimits(unsigned long soft, unsigned long hard)
+{
+    RunOptions options;
+    options.fdlimit = soft;
+    options.hardlimit = hard;
     return options;
 }
 inline RunOptions stdoutto(std::string path)
