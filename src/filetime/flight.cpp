@@ -17,8 +17,10 @@
 namespace
 {
 
-// How many files may be in flight at once: enough to keep a link of a few milliseconds
-// busy; each holds a handle, and a kill leaves their lines unwritten.
+// How many files may be in flight at once, from the moment they are handed on until their
+// lines are written: enough to keep a link of a few milliseconds busy. Each holds a handle
+// until it lands, and a kill leaves their lines unwritten; a file that has landed, and
+// whose lines wait for one before it, still counts.
 constexpr size_t crewsize = 16;
 
 struct Flight {
@@ -31,7 +33,6 @@ struct Flight {
 std::mutex lock;
 std::condition_variable changed;
 std::deque<Flight> waiting;    // handed on, not yet taken by a worker
-size_t aloft = 0;              // handed on and not yet landed
 bool closing = false;          // the workers end once nothing waits
 std::vector<std::thread> crew; // started at the first file sent
 
@@ -51,9 +52,9 @@ void work()
         writeshift(flight.file, flight.lastwrite, flight.path);
         speakfor(nullptr);
         landplace(flight.place);
-
+        // Taken once the places have changed, so that a walk about to wait for fewer sees
+        // the change or is woken by it.
         locked.lock();
-        --aloft;
         locked.unlock();
         changed.notify_all();
     }
@@ -77,8 +78,8 @@ void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path)
     if (crew.empty())
         for (size_t i = 0; i < crewsize; ++i)
             crew.emplace_back(work);
-    changed.wait(locked, [] { return aloft < crewsize; });
-    ++aloft;
+    // This file's place is held already: it counts among them.
+    changed.wait(locked, [] { return placesheld() <= crewsize; });
     waiting.push_back({file, lastwrite, std::move(path), place});
     locked.unlock();
     changed.notify_all();

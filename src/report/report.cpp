@@ -23,10 +23,13 @@ struct ReportPlace {
     };
     std::vector<Line> lines;
     bool landed = false; // all that will be said of it is said
+    bool forfile = true; // held for a file (not for the lines said after one)
 };
 
-// The places held and not yet written out, oldest first.
+// The places held and not yet written out, oldest first, and how many of them were held for
+// a file.
 static std::deque<std::unique_ptr<ReportPlace>> places;
+static size_t filesheld = 0;
 
 // Where the lines this thread says go: a place in flight, or (nullptr) out at once, after
 // the places held before them.
@@ -100,6 +103,7 @@ static void put(FILE *stream, std::string line)
         if (!places.back()->landed) {
             places.push_back(std::make_unique<ReportPlace>());
             places.back()->landed = true;
+            places.back()->forfile = false;
         }
         place = places.back().get();
     }
@@ -113,7 +117,14 @@ ReportPlace *holdplace()
 {
     std::lock_guard<std::mutex> locked(lock);
     places.push_back(std::make_unique<ReportPlace>());
+    ++filesheld;
     return places.back().get();
+}
+
+size_t placesheld()
+{
+    std::lock_guard<std::mutex> locked(lock);
+    return filesheld;
 }
 
 void speakfor(ReportPlace *place)
@@ -128,6 +139,7 @@ void landplace(ReportPlace *place)
     while (!places.empty() && places.front()->landed) {
         for (const ReportPlace::Line &line : places.front()->lines)
             writeout(line.stream, line.text);
+        filesheld -= places.front()->forfile ? 1 : 0;
         places.pop_front();
     }
 }

@@ -1,6 +1,7 @@
 // What a run tells its user: the lines it writes, and what it could not do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ void notentered(std::string dir, std::string reason);
 // one file at a time.
 struct ReportPlace;
 ReportPlace *holdplace();
+// How many files hold a place whose lines are not written yet.
+size_t placesheld();
 // The lines the calling thread says go to place from now on (nullptr: out in order).
 void speakfor(ReportPlace *place);
 // All is said of the file: its lines are written, with those after it up to the next place

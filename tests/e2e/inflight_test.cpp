@@ -275,10 +275,10 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
         EXPECT_GT(moved.size(), 0u);
         EXPECT_LT(moved.size(), base.size()) << "the run ended before the stop";
         // Every file reported moved; stopped, every file that moved is reported; killed, all
-        // but at most the files in flight, sixteen.
+        // but at most the sixteen in flight and the one in the walk's hand.
         size_t missing = unreported(run.out, moved);
         if (signal == SIGKILL) {
-            EXPECT_LE(missing, 16u);
+            EXPECT_LE(missing, 17u);
         } else {
             EXPECT_EQ(missing, 0u);
         }
