@@ -41,10 +41,10 @@ struct RunOptions {
     std::vector<std::string> environment; // NAME=VALUE settings added for the run
     int killafterms = -1;                 // where not negative, SIGKILL the run after this long
     int stopsignal = 0; // where not 0, send this signal soon after standard output shows output
-    bool fdhardlimit = false; // fdlimit is the hard limit too: the run cannot raise it
+    bool fdhardlimit = false;    // fdlimit is the hard limit too: the run cannot raise it
     unsigned long hardlimit = 0; // where not 0, the hard limit on open files
-    std::string stdoutpath;   // where not empty, standard output goes to this file instead
-    bool stdoutpipe = false;  // standard output is a pipe, read as the run writes to it
+    std::string stdoutpath;      // where not empty, standard output goes to this file instead
+    bool stdoutpipe = false;     // standard output is a pipe, read as the run writes to it
     // Where not empty, the run sees an older kernel: zamtik_oldkernel's options
     // ("--no-path-times", "--no-statx", "--no-proc").
     std::vector<std::string> oldkernel;
