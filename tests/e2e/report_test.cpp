@@ -172,6 +172,24 @@ TEST_F(Report, NamesCannotForgeLinesNorDriveTheTerminal)
         << run.err;
 }
 
+TEST_F(Report, RefusedFilesHoldNoDescriptor)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "Wine itself needs more descriptors than the limit set here";
+    // Each refused file is let go at once: 200 read-only files under a limit of 32
+    // descriptors are each refused for what they are, never for want of a descriptor.
+    for (int i = 0; i < 200; ++i) {
+        file(numbered("ro", i) + ".jpg");
+        makemode(dir.at(numbered("ro", i) + ".jpg"), 0444);
+    }
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, dir.path(), fdcapped(32));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(sortedlines(run.out).size(), 200u);
+    EXPECT_EQ(run.err.find("Too many open files"), std::string::npos) << run.err;
+    for (const auto &line : sortedlines(run.out))
+        EXPECT_NE(line.find(" didn't work in CreateFile"), std::string::npos) << line;
+}
+
 TEST_F(Report, RunningOutOfDescriptorsIsNamed)
 {
     if (windowsbuild())
