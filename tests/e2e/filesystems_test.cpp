@@ -163,6 +163,23 @@ TEST_P(ReadOnly, NothingIsWrittenAndTheRunSaysWhy)
     EXPECT_EQ(mtimeof(at("a.jpg")), stored);
 }
 
+TEST_P(ReadOnly, ALinkOntoItIsRefusedByItsOwnRules)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "the Windows build runs as nobody, and a read-only tree cannot be "
+                        "handed to nobody";
+    // A link in a directory of another, writable file system: the file it leads to is
+    // refused for the file system it lies on, not the one its link was listed in.
+    TempDir local;
+    makelink(at("a.jpg"), local.at("link.jpg"));
+    timespec stored = mtimeof(at("a.jpg"));
+    Outcome run = zamtik({"*.jpg", "-m60", "-v"}, local.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "zamtik:link.jpg didn't work in CreateFile\n");
+    EXPECT_EQ(run.err, trace("*.jpg") + "zamtik:link.jpg: Read-only file system\n");
+    EXPECT_EQ(mtimeof(at("a.jpg")), stored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Matrix, ReadOnly,
                          testing::Values(*kind("squashfs"), *kind("tmpfs_readonly")), kindname);
 
