@@ -20,22 +20,29 @@ TEST_F(Stops, ASignalIgnoredAtTheStartStaysIgnored)
 {
     if (windowsbuild())
         GTEST_SKIP() << "Windows has no SIGHUP";
+    if (staticprogram())
+        GTEST_SKIP() << "the hang-up is sent by a preloaded library, which a static program "
+                        "does not load";
     // A run started with SIGHUP ignored (nohup, a job left running when the terminal
-    // closes) goes on to its end when one comes; the same run that does not ignore it is
-    // stopped part way, which shows that the signal came in the middle.
-    const int dirs = 200, files = 100;
-    bigtree(dirs, files, [](int, int) { return mtime(); });
-    Outcome stopped = zamtik({"*.jpg", "-m1", "-d", "-v"}, dir.path(), stoppedby(SIGHUP));
+    // closes) goes on to its end when one comes, right after the time of mid.jpg is
+    // written; the same run that does not ignore it ends there.
+    makedir(dir.at("sub"));
+    for (const char *name : {"a.jpg", "mid.jpg", "z.jpg", "sub/b.jpg", "sub/c.jpg"})
+        file(name);
+    RunOptions hangup =
+        withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_FAULT=mid.jpg:hangup"});
+    Outcome stopped = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path(), hangup);
     EXPECT_EQ(stopped.signal, SIGHUP);
-    size_t lines = sortedlines(stopped.out).size();
-    ASSERT_LT(lines, size_t(dirs * files)) << "the run ended before the signal came";
+    EXPECT_NE(stopped.out.find("zamtik:mid.jpg\n"), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("zamtik:sub/"), std::string::npos) << stopped.out;
 
-    RunOptions nohup = stoppedby(SIGHUP);
-    nohup.ignored = SIGHUP;
-    Outcome run = zamtik({"*.jpg", "-m-1", "-d", "-v"}, dir.path(), nohup);
+    hangup.ignored = SIGHUP;
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path(), hangup);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(sortedlines(run.out).size(), size_t(dirs * files));
+    EXPECT_EQ(sortedlines(run.out).size(), 5u) << run.out;
+    for (const char *name : {"sub/b.jpg", "sub/c.jpg"})
+        EXPECT_EQ(mtimeof(dir.at(name)), hourlater()) << name;
 }
 
 TEST_F(Interruption, TheReportNamesExactlyTheFilesThatMoved)

@@ -6,6 +6,7 @@
 //   NAME:rmtree:DIR      before NAME is first opened, remove the directory DIR and all in it
 //   NAME:after:OTHER     right after NAME is first opened, rename OTHER over it
 //   NAME:stop            right after the time of NAME is written, SIGTERM to the program
+//   NAME:hangup          the same with SIGHUP
 // NAME is the last component of the path being opened; paths in the actions are relative to
 // the directory the path is relative to (OTHER) or to the current directory (DIR).
 //
@@ -150,7 +151,7 @@ int faultyopenat(int dirfd, const char *path, int flags, mode_t mode)
         argument = action.substr(second + 1);
         action.resize(second);
     }
-    if (lastcomponent(path) != name || action == "stop")
+    if (lastcomponent(path) != name || action == "stop" || action == "hangup")
         return realopenat(dirfd, path, flags, mode);
     done = true;
 
@@ -205,23 +206,27 @@ extern "C" int statx(int dirfd, const char *path, int flags, unsigned mask, stru
         dirfd, path, flags, mask, out);
 }
 
-// Whether ZAMTIK_FAULT asks for a stop once the time of the file named NAME is written, and
-// the write through descriptor fd (a path descriptor, or its name under /proc) is that file's.
-bool stopafter(int fd, const char *path)
+// The signal ZAMTIK_FAULT asks for once the time of the file named NAME is written, where the
+// write through descriptor fd (a path descriptor, or its name under /proc) is that file's;
+// 0 for none.
+int stopafter(int fd, const char *path)
 {
     const char *spec = std::getenv("ZAMTIK_FAULT");
     if (done || spec == nullptr)
-        return false;
+        return 0;
     std::string fault = spec;
-    if (fault.size() < 5 || fault.compare(fault.size() - 5, 5, ":stop") != 0)
-        return false;
+    size_t colon = fault.rfind(':');
+    if (colon == std::string::npos)
+        return 0;
+    std::string action = fault.substr(colon + 1);
+    int signal = action == "stop" ? SIGTERM : action == "hangup" ? SIGHUP : 0;
     std::string self = *path != '\0' ? path : "/proc/self/fd/" + std::to_string(fd);
     char target[4096];
-    ssize_t length = readlink(self.c_str(), target, sizeof target - 1);
+    ssize_t length = signal != 0 ? readlink(self.c_str(), target, sizeof target - 1) : 0;
     if (length <= 0)
-        return false;
+        return 0;
     target[length] = '\0';
-    return lastcomponent(target) == fault.substr(0, fault.size() - 5);
+    return lastcomponent(target) == fault.substr(0, colon) ? signal : 0;
 }
 
 extern "C" int utimensat(int dirfd, const char *path, const struct timespec times[2], int flags)
@@ -230,9 +235,9 @@ extern "C" int utimensat(int dirfd, const char *path, const struct timespec time
         return -1;
     int result = real<int (*)(int, const char *, const struct timespec *, int)>("utimensat")(
         dirfd, path, times, flags);
-    if (result == 0 && stopafter(dirfd, path)) {
+    if (int signal = result == 0 ? stopafter(dirfd, path) : 0) {
         done = true;
-        raise(SIGTERM);
+        raise(signal);
     }
     return result;
 }
