@@ -173,6 +173,27 @@ TEST_F(Descent, AWalkOverMoreDirectoriesThanItMayHoldOpenWalksThemAll)
             ASSERT_EQ(mtimeof(dir.at(bigfile(d, f))), hourlater()) << bigfile(d, f);
 }
 
+TEST_F(Descent, WalksEverySubdirectoryOfADirectoryTooLargeForOneRead)
+{
+    // Far more entries than one read of a listing takes (32 KiB): the walk lists the
+    // directory again for its subdirectories, and must meet every one of them, wherever
+    // the listing puts them.
+    const int files = 2000, subdirs = 40;
+    for (int i = 0; i < files; ++i)
+        file(numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", i) + ".jpg");
+    for (int d = 0; d < subdirs; ++d) {
+        makedir(dir.at(numbered("sub", d)));
+        file(numbered("sub", d) + "/inside.jpg");
+    }
+    Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (int d = 0; d < subdirs; ++d)
+        EXPECT_EQ(mtimeof(dir.at(numbered("sub", d) + "/inside.jpg")), hourlater()) << d;
+    EXPECT_EQ(
+        mtimeof(dir.at(numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", 7) + ".jpg")),
+        hourlater());
+}
+
 TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
 {
     if (geteuid() != 0)

@@ -96,6 +96,44 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"caf\xC9.txt", "caf\xE9.txt", false}, MatchCase{"caf\xE9.txt", "café.txt", false},
         MatchCase{"caf??.txt", "caf\xE6\x97.txt", true}));
 
+TEST(Wildcard, CountsUnitsAsWindowsDoesAtEveryEdgeOfUTF8)
+{
+    // A name read as UTF-8 is matched in UTF-16 units: a character up to U+FFFF is one, one
+    // past it two (a surrogate pair); a byte that is not part of UTF-8 (a lead byte that
+    // starts none, a sequence cut short, an overlong form, a surrogate, a value past
+    // U+10FFFF) is one unit of its own. As many "?" as the name has units match it, one
+    // fewer does not.
+    struct Case {
+        const char *name;
+        int units;
+    } cases[] = {
+        {"\x7F", 1},
+        {"\xC2\x80", 1},
+        {"\xDF\xBF", 1},
+        {"\xC1\x81", 2},
+        {"\xC2", 1},
+        {"\xE0\xA0\x80", 1},
+        {"\xE0\x80\x80", 3},
+        {"\xE0\xA0", 2},
+        {"\xEF\xBF\xBF", 1},
+        {"\xED\x9F\xBF", 1},
+        {"\xED\xA0\x80", 3},
+        {"\xED\xBF\xBF", 3},
+        {"\xEE\x80\x80", 1},
+        {"\xF0\x90\x80\x80", 2},
+        {"\xF0\x8F\xBF\xBF", 4},
+        {"\xF4\x8F\xBF\xBF", 2},
+        {"\xF4\x90\x80\x80", 4},
+        {"\xF5\x80\x80\x80", 4},
+        {"\xF0\x90\x80", 3},
+    };
+    for (const Case &c : cases) {
+        std::string fits(size_t(c.units), '?'), fewer(size_t(c.units - 1), '?');
+        EXPECT_TRUE(wildmatch(fits.c_str(), c.name)) << c.units << " for " << c.name;
+        EXPECT_FALSE(wildmatch(fewer.c_str(), c.name)) << c.units << " for " << c.name;
+    }
+}
+
 TEST(Wildcard, StaysFastOnManyStars)
 {
     // A backtracking matcher takes exponential time here; this one takes a few microseconds.
