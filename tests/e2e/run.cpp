@@ -173,8 +173,10 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
         if (options.unprivileged &&
             (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(125);
-        if (options.ignored != 0)
-            signal(options.ignored, SIG_IGN);
+        // The stop signals as a shell started from a terminal leaves them, whatever the tests
+        // were started with (nohup ignores SIGHUP), but for one the run is to ignore.
+        for (int stop : {SIGINT, SIGTERM, SIGHUP})
+            signal(stop, stop == options.ignored ? SIG_IGN : SIG_DFL);
         for (const auto &setting : options.environment)
             putenv(const_cast<char *>(setting.c_str()));
         if (underwine) {
