@@ -180,6 +180,29 @@ TEST_P(ReadOnly, ALinkOntoItIsRefusedByItsOwnRules)
     EXPECT_EQ(mtimeof(at("a.jpg")), stored);
 }
 
+TEST_P(ReadOnly, AMountInsideAWalkedTreeIsWalkedByItsOwnRules)
+{
+    if (windowsbuild())
+        GTEST_SKIP() << "the Windows build runs as nobody, and a read-only tree cannot be "
+                        "handed to nobody";
+    // The read-only file system mounted again on a directory of a writable tree: the walk
+    // enters it, and its file is refused for the file system it lies on.
+    TempDir local;
+    makedir(local.at("sub"));
+    writefile(local.at("b.jpg"));
+    std::string out;
+    ASSERT_EQ(shellout("mount --bind \"" + mnt + "\" \"" + local.at("sub") + "\"", out), 0) << out;
+    timespec stored = mtimeof(at("a.jpg"));
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, local.path());
+    EXPECT_TRUE(unmount(local.at("sub"), out)) << out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(sortedlines(run.out),
+              sortedlines("zamtik:b.jpg\nzamtik:sub/a.jpg didn't work in CreateFile\n"));
+    EXPECT_NE(run.err.find("zamtik:sub/a.jpg: Read-only file system\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(mtimeof(at("a.jpg")), stored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Matrix, ReadOnly,
                          testing::Values(*kind("squashfs"), *kind("tmpfs_readonly")), kindname);
 
