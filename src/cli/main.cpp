@@ -2,7 +2,6 @@
 #include "cli/args.h"
 #include "cli/settings.h"
 #include "cli/usage.h"
-#include "filetime/flight.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "search/search.h"
@@ -19,8 +18,6 @@ int main(int argc, char **argv)
     // what was shifted is complete.
     catchstops();
     findrecurse(std::string(settings.afn));
-    // Shifts still in flight land, each reported, also after a stop request.
-    landall();
     if (stopasked())
         endstopped();
     // 0 when every file the search admitted moved, 1 when something could not be done.

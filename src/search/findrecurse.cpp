@@ -1,5 +1,6 @@
 #include "cli/settings.h"
 #include "report/report.h"
+#include "filetime/flight.h"
 #include "search/search.h"
 
 int32_t recursion = 0;
@@ -25,6 +26,10 @@ int findrecurse(std::string afn)
     findify(afn);
     if (settings.recurse && !stopasked())
         descend(afn);
+    // The search of the command line's pattern ends when every file it handed on to be
+    // shifted in flight has landed, each reported, also after a stop request.
+    if (recursion == 0)
+        landall();
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     return 0;
