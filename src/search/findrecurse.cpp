@@ -1,6 +1,6 @@
 #include "cli/settings.h"
-#include "report/report.h"
 #include "filetime/flight.h"
+#include "report/report.h"
 #include "search/search.h"
 
 int32_t recursion = 0;
