@@ -75,6 +75,23 @@ TEST(IdSet, EveryBitOfAnIndexCounts)
     }
 }
 
+TEST(IdSet, IdentitiesThatShareASlotAreEachKept)
+{
+    // Indexes that the first table places in one slot (its Fibonacci hash, the top bits of
+    // index * 2^64/phi): a run of collisions fills the table up to where it grows, and a
+    // probe that passed over any slot would leave some out or never end.
+    std::vector<uint64_t> colliding;
+    for (uint64_t index = 1; colliding.size() < 60; ++index)
+        if (((index * 0x9E3779B97F4A7C15u) >> 20 & 63) == 1)
+            colliding.push_back(index);
+    IdSet set;
+    for (uint64_t index : colliding)
+        ASSERT_TRUE(rememberid(set, identity(4, index))) << index;
+    for (uint64_t index : colliding)
+        EXPECT_TRUE(knownid(set, identity(4, index))) << index;
+    EXPECT_FALSE(knownid(set, identity(4, colliding.back() + 1)));
+}
+
 TEST(IdSet, IndexZeroIsAnIdentityLikeAnyOther)
 {
     // The tables mark a free slot with 0: the index 0 is kept apart, per volume.
