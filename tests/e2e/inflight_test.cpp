@@ -289,10 +289,30 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
     }
 }
 
+// Files in flight hold descriptors: where the walk runs out of them, it lands the flights
+// and opens the file again, and the run is that of a run with descriptors to spare.
+using Crowded = InFlight;
+
+TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
+{
+    maketree(4, 25);
+    Outcome roomy = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
+    std::map<std::string, timespec> after = stored();
+    settle();
+    Outcome crowded = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"), fdcapped(20));
+    EXPECT_EQ(crowded.status, roomy.status) << crowded.err;
+    EXPECT_EQ(crowded.out, roomy.out);
+    EXPECT_EQ(crowded.err, roomy.err);
+    EXPECT_EQ(stored(), after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
                          testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
                                          *kind("gvfs_smb"), *kind("gvfs_nfs"),
                                          *kind("bindfs_as_network")),
+                         kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, Crowded,
+                         testing::Values(*kind("sshfs_delayed"), *kind("bindfs_as_network")),
                          kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);
