@@ -36,6 +36,17 @@ std::deque<Flight> waiting;    // handed on, not yet taken by a worker
 bool closing = false;          // the workers end once nothing waits
 std::vector<std::thread> crew; // started at the first file sent
 
+// The last steps of a shift: writes the shifted last-write time through the open file,
+// reports the outcome under path, and closes the file.
+void writeshift(HANDLE file, const FILETIME &lastwrite, std::string path)
+{
+    if (SetFileTime(file, nullptr, nullptr, &lastwrite))
+        shifted(path);
+    else
+        notchanged(path, "SetFileTime", systemerror());
+    CloseHandle(file);
+}
+
 void work()
 {
     leavestops();
@@ -61,15 +72,6 @@ void work()
 }
 
 } // namespace
-
-void writeshift(HANDLE file, const FILETIME &lastwrite, std::string path)
-{
-    if (SetFileTime(file, nullptr, nullptr, &lastwrite))
-        shifted(path);
-    else
-        notchanged(path, "SetFileTime", systemerror());
-    CloseHandle(file);
-}
 
 void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path)
 {

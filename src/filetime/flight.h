@@ -6,13 +6,10 @@
 
 #include <string>
 
-// Writes the shifted last-write time through the open file, reports the outcome under path,
-// and closes the file: the last steps of a shift, wherever they run.
-void writeshift(HANDLE file, const FILETIME &lastwrite, std::string path);
-
-// Hands those steps on to a worker and returns at once, the file's place in the report
-// held; waits first while as many files as there are workers are in flight. Only for a file
-// that no other name of the walk leads to.
+// Hands the last steps of a shift (the write of the shifted time through the open file, its
+// report under path, the close) on to a worker and returns at once, the file's place in the
+// report held; waits first while as many files as there are workers are in flight. Only for
+// a file that no other name of the walk leads to.
 void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path);
 
 // Returns once every file handed on has landed (written, reported, closed) and the workers
