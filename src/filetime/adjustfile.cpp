@@ -39,6 +39,7 @@ static Result shiftopen(HANDLE file, std::string path, DWORD attrib, const NameR
         sendshift(file, lastwrite, path);
         return Result::sent;
     }
+    landflights();
     stage = "SetFileTime";
     if (!SetFileTime(file, nullptr, nullptr, &lastwrite)) {
         reason = systemerror();

@@ -87,6 +87,16 @@ void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path)
     changed.notify_all();
 }
 
+void landflights()
+{
+    // The crew is started and ended by the walk's thread alone, which calls this: on a file
+    // system where nothing is sent, no lock is taken.
+    if (crew.empty())
+        return;
+    std::unique_lock<std::mutex> locked(lock);
+    changed.wait(locked, [] { return placesheld() == 0; });
+}
+
 bool landall()
 {
     std::unique_lock<std::mutex> locked(lock);

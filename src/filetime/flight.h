@@ -12,6 +12,12 @@
 // a file that no other name of the walk leads to.
 void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path);
 
+// Returns once every file handed on has landed and its lines are written; the workers stay
+// for more. The walk calls it before it writes a file's time itself, so that no line of a
+// file that moved waits behind the files in flight: a kill leaves unnamed no more files than
+// are in flight.
+void landflights();
+
 // Returns once every file handed on has landed (written, reported, closed) and the workers
 // have ended; false when none were started. More may be sent after it.
 bool landall();

@@ -278,10 +278,10 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
         EXPECT_GT(moved.size(), 0u);
         EXPECT_LT(moved.size(), base.size()) << "the run ended before the stop";
         // Every file reported moved; stopped, every file that moved is reported; killed, all
-        // but at most the sixteen in flight and the one in the walk's hand.
+        // but at most the sixteen in flight.
         size_t missing = unreported(run.out, moved);
         if (signal == SIGKILL) {
-            EXPECT_LE(missing, 17u);
+            EXPECT_LE(missing, 16u);
         } else {
             EXPECT_EQ(missing, 0u);
         }
@@ -306,6 +306,60 @@ TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
     EXPECT_EQ(stored(), after);
 }
 
+// A server slow to answer one file's write (the fault library holds the first write 8 s)
+// while the walk goes on: a kill 2 s in leaves unnamed no more than the files in flight,
+// sixteen, whatever the walk meets meanwhile.
+class Stalled : public InFlight
+{
+  protected:
+    // The files that moved and that the report of the killed run does not name.
+    size_t killedwhilestalled()
+    {
+        settle();
+        RunOptions options = killedafter(2000);
+        options.environment = {"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_STALL=8000"};
+        Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"), options);
+        EXPECT_EQ(run.signal, SIGKILL) << "status " << run.status;
+        std::set<std::string> moved;
+        for (const auto &[name, time] : stored())
+            if (time.tv_sec != base[name].tv_sec)
+                moved.insert(name);
+        return unreported(run.out, moved);
+    }
+};
+
+TEST_P(Stalled, FilesThatLandBehindTheSlowOneWaitWithIt)
+{
+    // The walk keeps sending; the files that land behind the slow one wait for it with their
+    // lines: sixteen in flight, the slow one among them, moved and unnamed.
+    makedir(kept("t"));
+    for (int d = 0; d < 3; ++d) {
+        makedir(kept(numbered("t/d", d)));
+        for (int f = 0; f < 20; ++f)
+            add(numbered("d", d) + numbered("/img_", f) + ".jpg");
+    }
+    EXPECT_EQ(killedwhilestalled(), 16u);
+}
+
+TEST_P(Stalled, TheWalkShiftsAFileItselfOnlyOnceTheFlightsHaveLanded)
+{
+    // A photo in flight (the slow one), then, in a directory below (the walk takes a
+    // directory's files before its directories), photos reached through links, which the
+    // walk shifts itself: none of their lines may wait behind the files in flight.
+    makedir(kept("t"));
+    add("slow.jpg");
+    makedir(kept("t/links"));
+    for (int f = 0; f < 40; ++f) {
+        std::string target = numbered("../x_", f) + ".jpg";
+        add(target);
+        makelink("../" + target, kept(numbered("t/links/l_", f) + ".jpg"));
+        fileof[numbered("links/l_", f) + ".jpg"] = target;
+    }
+    size_t missing = killedwhilestalled();
+    EXPECT_GE(missing, 1u) << "the slow file was not in flight";
+    EXPECT_LE(missing, 16u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
                          testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
                                          *kind("gvfs_smb"), *kind("gvfs_nfs"),
@@ -314,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
 INSTANTIATE_TEST_SUITE_P(Matrix, Crowded,
                          testing::Values(*kind("sshfs_delayed"), *kind("bindfs_as_network")),
                          kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, Stalled, testing::Values(*kind("bindfs_as_network")), kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);
 

@@ -21,12 +21,16 @@
 //                                                               system itself (FORCE_SYNC)
 //   close     close                                 output     write, fwrite or fflush
 //                                                               of standard output or error
+//
+// Or, named by ZAMTIK_STALL=MS, the first time written is answered MS milliseconds late, as a
+// server that is slow to answer one request: the call returns only then.
 
 // The shim's entries take the place of the C library's under their own names: the headers'
 // renaming of calls to their large-file and 64-bit-time names must not apply here.
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -239,6 +243,10 @@ extern "C" int utimensat(int dirfd, const char *path, const struct timespec time
         done = true;
         raise(signal);
     }
+    static std::atomic<bool> stalled = false;
+    if (const char *stall = std::getenv("ZAMTIK_STALL");
+        stall != nullptr && !stalled.exchange(true))
+        usleep(useconds_t(std::atol(stall)) * 1000);
     return result;
 }
 
