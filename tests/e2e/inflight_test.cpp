@@ -163,7 +163,10 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
     const int dirs = 5, photos = 12;
     maketree(dirs, photos);
     long before = roundtrips();
-    Outcome flying = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
+    // The first write is answered half a second late (the fault library holds it): the walk
+    // goes on past it, and everything said meanwhile must wait for it.
+    Outcome flying = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"),
+                            withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_STALL=500"}));
     long flyingtrips = roundtrips() - before;
     EXPECT_EQ(flying.status, 1) << flying.err; // the old time, and the read-only file
 
