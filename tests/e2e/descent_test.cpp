@@ -160,11 +160,16 @@ TEST_F(Descent, WalksATreeTwoThousandLevelsDeep)
 
 TEST_F(Descent, AWalkOverMoreDirectoriesThanItMayHoldOpenWalksThemAll)
 {
-    // 150 directories side by side, and 64 descriptors at most with none to be had beyond:
-    // each directory's handle and listings are let go once it is walked.
+    // 150 directories side by side, and as many beside them that hold no photo, and 64
+    // descriptors at most with none to be had beyond: each directory's handle and listings
+    // are let go once it is walked, a listing that finds nothing too.
     if (windowsbuild())
         GTEST_SKIP() << "the limit on open files is the Linux build's; Wine needs many itself";
     bigtree(150, 2, [](int, int) { return mtime(); });
+    for (int d = 0; d < 150; ++d) {
+        makedir(dir.at(numbered("notes", d)));
+        file(numbered("notes", d) + "/notes.txt");
+    }
     Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path(), fdcapped(64));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -178,20 +183,28 @@ TEST_F(Descent, WalksEverySubdirectoryOfADirectoryTooLargeForOneRead)
     // Far more entries than one read of a listing takes (32 KiB): the walk lists the
     // directory again for its subdirectories, and must meet every one of them, wherever
     // the listing puts them.
-    const int files = 2000, subdirs = 40;
-    for (int i = 0; i < files; ++i)
-        file(numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", i) + ".jpg");
-    for (int d = 0; d < subdirs; ++d) {
-        makedir(dir.at(numbered("sub", d)));
-        file(numbered("sub", d) + "/inside.jpg");
+    // A directory is kept for its second listing only where one read took it all: one that
+    // takes two reads (about 410 to 820 of these names), and one that takes several.
+    const int subdirs = 40;
+    for (int files : {600, 2000}) {
+        SCOPED_TRACE(files);
+        std::string top = numbered("top", files) + "/";
+        makedir(dir.at(top));
+        for (int i = 0; i < files; ++i)
+            file(top + numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", i) + ".jpg");
+        for (int d = 0; d < subdirs; ++d) {
+            makedir(dir.at(top + numbered("sub", d)));
+            file(top + numbered("sub", d) + "/inside.jpg");
+        }
+        Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.at(top));
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (int d = 0; d < subdirs; ++d)
+            EXPECT_EQ(mtimeof(dir.at(top + numbered("sub", d) + "/inside.jpg")), hourlater()) << d;
+        EXPECT_EQ(
+            mtimeof(dir.at(top + numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", 7) +
+                           ".jpg")),
+            hourlater());
     }
-    Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (int d = 0; d < subdirs; ++d)
-        EXPECT_EQ(mtimeof(dir.at(numbered("sub", d) + "/inside.jpg")), hourlater()) << d;
-    EXPECT_EQ(
-        mtimeof(dir.at(numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", 7) + ".jpg")),
-        hourlater());
 }
 
 TEST_F(Descent, GoesOnPastADirectoryItCannotRead)

@@ -14,14 +14,14 @@ namespace
 {
 
 struct Search {
-    int fd = -1;         // the directory, read with getdents64 into entries; -1 in a replay
-    Held *through;       // the held directory the listing lists, if it lists one
-    Wildcard pattern;    // the last component of the pattern, matched against each name
-    Held held;           // the directory, held while the listing is open (its fd is the
-                         // one entries are looked up in)
-    bool replay = false; // the entries are those of the held directory's last listing
-    int reads = 0;       // how often the directory was read
-    bool ended = false;  // read to its end
+    int fd = -1;             // the directory, read with getdents64 into entries; -1 in a replay
+    Held *through = nullptr; // the held directory the listing lists, if it lists one
+    Wildcard pattern;        // the last component of the pattern, matched against each name
+    Held held;               // the directory, held while the listing is open (its fd is the
+                             // one entries are looked up in)
+    bool replay = false;     // the entries are those of the held directory's last listing
+    int reads = 0;           // how often the directory was read
+    bool ended = false;      // read to its end
     size_t next = 0, filled = 0;
     alignas(dirent64) char entries[32768];
 };
