@@ -296,6 +296,29 @@ std::vector<std::string> listing(const std::string &pattern)
     return names;
 }
 
+TEST_F(Files, AListingOfNothingSaysThereIsNothingThere)
+{
+    // The walk tells "not found" from a directory it could not enter by nothingthere(), so
+    // a listing that finds nothing must say so, whatever errno held before.
+    makedir(dir.at("sub"));
+    writefile(dir.at("sub/a.txt"));
+    const struct {
+        std::string pattern;
+        int error;
+    } cases[] = {
+        {dir.at("sub/"), ENOENT},         {dir.at("sub\\"), ENOENT},
+        {dir.at("sub/*.jpg"), ENOENT},    {dir.at("missing/*.jpg"), ENOENT},
+        {dir.at("sub/a.txt/*"), ENOTDIR},
+    };
+    for (const auto &c : cases) {
+        WIN32_FIND_DATAA entry;
+        errno = EACCES;
+        EXPECT_EQ(FindFirstFileA(c.pattern.c_str(), &entry), INVALID_HANDLE_VALUE) << c.pattern;
+        EXPECT_EQ(errno, c.error) << c.pattern;
+        EXPECT_TRUE(nothingthere()) << c.pattern;
+    }
+}
+
 TEST_F(Files, AHeldDirectoryIsTheOneListedWhateverItsPathNamesBy)
 {
     // Held by its path written as the logic writes one, with or without a separator at its
