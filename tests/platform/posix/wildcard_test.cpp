@@ -64,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a.b.", "a.b", true}, MatchCase{"a.b..", "a.b", true}, MatchCase{".", ".", true},
         MatchCase{"..", "..", true}, MatchCase{".", "a", false}, MatchCase{"", "a", false},
         // the DOS wildcards themselves, which Windows takes as typed
-        MatchCase{"a>c", "abc", true}, MatchCase{"a<", "abc", true}));
+        MatchCase{"a>c", "abc", true}, MatchCase{"a<", "abc", true},
+        // a star and letters, which take a short cut: a plain star passes dots, and the
+        // letters at either end of the alphabet are letters
+        MatchCase{"*c", "ab.xc", true}, MatchCase{"*.zap", "a.zap", true},
+        MatchCase{"*Z", "az", true}, MatchCase{"*a", "xA", true},
+        // a star before a dot, where the name's last dot is its first unit
+        MatchCase{"*.?", ".ab", false}, MatchCase{"*.?", ".a", true}));
 
 // Names in every script: UTF-16 units compared by their simple uppercase mapping, "?" one
 // unit (a character beyond the Basic Multilingual Plane is two), and a byte that is not
@@ -94,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         // bytes of another encoding (Latin-1 é is 0xE9)
         MatchCase{"caf\xE9*", "caf\xE9.txt", true}, MatchCase{"caf?.txt", "caf\xE9.txt", true},
         MatchCase{"caf\xC9.txt", "caf\xE9.txt", false}, MatchCase{"caf\xE9.txt", "café.txt", false},
-        MatchCase{"caf??.txt", "caf\xE6\x97.txt", true}));
+        MatchCase{"caf??.txt", "caf\xE6\x97.txt", true},
+        // a star and a character past ASCII (U+0080) takes no short cut over bytes: À ends
+        // in the same byte
+        MatchCase{"*\xC2\x80", "a\xC2\x80", true}, MatchCase{"*\xC2\x80", "a\xC3\x80", false}));
 
 TEST(Wildcard, CountsUnitsAsWindowsDoesAtEveryEdgeOfUTF8)
 {
