@@ -311,7 +311,8 @@ TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
 
 // A server slow to answer one file's write (the fault library holds the first write 8 s)
 // while the walk goes on: a kill 2 s in leaves unnamed no more than the files in flight,
-// sixteen, whatever the walk meets meanwhile.
+// sixteen, whatever the walk meets meanwhile. On a mount that answers locally (bindfs) files
+// are shifted one at a time: there it leaves the slow one alone unnamed.
 class Stalled : public InFlight
 {
   protected:
@@ -341,7 +342,7 @@ TEST_P(Stalled, FilesThatLandBehindTheSlowOneWaitWithIt)
         for (int f = 0; f < 20; ++f)
             add(numbered("d", d) + numbered("/img_", f) + ".jpg");
     }
-    EXPECT_EQ(killedwhilestalled(), 16u);
+    EXPECT_EQ(killedwhilestalled(), GetParam().network ? 16u : 1u);
 }
 
 TEST_P(Stalled, TheWalkShiftsAFileItselfOnlyOnceTheFlightsHaveLanded)
@@ -359,8 +360,8 @@ TEST_P(Stalled, TheWalkShiftsAFileItselfOnlyOnceTheFlightsHaveLanded)
         fileof[numbered("links/l_", f) + ".jpg"] = target;
     }
     size_t missing = killedwhilestalled();
-    EXPECT_GE(missing, 1u) << "the slow file was not in flight";
-    EXPECT_LE(missing, 16u);
+    EXPECT_GE(missing, 1u) << "the slow file was not written";
+    EXPECT_LE(missing, GetParam().network ? 16u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
@@ -371,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(Matrix, InFlight,
 INSTANTIATE_TEST_SUITE_P(Matrix, Crowded,
                          testing::Values(*kind("sshfs_delayed"), *kind("bindfs_as_network")),
                          kindname);
-INSTANTIATE_TEST_SUITE_P(Matrix, Stalled, testing::Values(*kind("bindfs_as_network")), kindname);
+INSTANTIATE_TEST_SUITE_P(Matrix, Stalled,
+                         testing::Values(*kind("bindfs_as_network"), *kind("bindfs")), kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);
 

@@ -211,7 +211,8 @@ const std::vector<Kind> kinds = {
      .step = 1000000000,
      .start = SSHD,
      .stop = "kill $(cat \"$work/sshd.pid\")",
-     .linkcounts = false},
+     .linkcounts = false,
+     .network = true},
     // The same across a link of 2 ms each way: a proxy of the test's own on the next port
     // holds every byte that long.
     {.name = "sshfs_delayed",
@@ -227,7 +228,8 @@ const std::vector<Kind> kinds = {
                        "$((port + 1))"),
      .stop = "kill $(cat \"$work/proxy.pid\") $(cat \"$work/sshd.pid\")",
      .linkcounts = false,
-     .concurrent = true},
+     .concurrent = true,
+     .network = true},
     // rclone without a cache refuses a file opened for writing at its close. Its local
     // store sets the access time to the last-write time.
     {.name = "rclone",
@@ -238,7 +240,8 @@ const std::vector<Kind> kinds = {
      .takes6100 = false,
      .accesstime = false,
      .store = "store",
-     .start = "mkdir -p \"$work/store\""},
+     .start = "mkdir -p \"$work/store\"",
+     .network = true},
     // davfs2 shows a time written through it but never sends it to the server: every
     // write is refused, and the server keeps the times it had.
     {.name = "davfs2",
@@ -262,7 +265,8 @@ const std::vector<Kind> kinds = {
               "\"$work/store\" </dev/null >/dev/null 2>&1 & echo $! > \"$work/server.pid\"; } "
               "&& " LISTENING,
      .stop = "kill $(cat \"$work/server.pid\")",
-     .refused = true},
+     .refused = true,
+     .network = true},
     // An encrypted directory: names and contents in the store are not the files'.
     {.name = "gocryptfs",
      .tool = "gocryptfs",
@@ -301,7 +305,8 @@ const std::vector<Kind> kinds = {
                                                      "chmod 600 \"$work/home/.smb/smbnetfs.conf\"",
      .stop = "umount \"$work/smbnet\"; kill $(cat \"$work/proxy.pid\") "
              "$(cat \"$work/samba/smbd.pid\")",
-     .linkcounts = false},
+     .linkcounts = false,
+     .network = true},
     // SMB to Samba through GNOME's gvfs, across a link of 2 ms each way. The store keeps
     // whole seconds, and sets the access time to the last-write time written.
     {.name = "gvfs_smb",
@@ -317,7 +322,8 @@ const std::vector<Kind> kinds = {
      .start = SAMBA " && " SMBPROXY("$((port + 1))") " && " GVFSD,
      .stop = GVFSSTOP("smb://127.0.0.1:$((port + 1))/share") "; kill $(cat \"$work/proxy.pid\") "
                                                              "$(cat \"$work/samba/smbd.pid\")",
-     .linkcounts = false},
+     .linkcounts = false,
+     .network = true},
     // NFSv3 to NFS-Ganesha (a server in user space) through gvfs, across a link of 2 ms each
     // way; whole seconds of both times are kept. The server asks the disk for every file's
     // attributes (no cache of its own), so that it sees what the test writes to the store. gvfs'
@@ -362,7 +368,8 @@ const std::vector<Kind> kinds = {
                                                     "$(cat \"$work/ganesha/pid\"); "
                                                     "if [ -e \"$work/rpcbind.ours\" ]; then kill "
                                                     "$(pidof rpcbind); fi",
-     .linkcounts = false},
+     .linkcounts = false,
+     .network = true},
     // bindfs mounted under the type of a network client: files are shifted in flight as on
     // one, and answered at once, with the link counts that the network clients at hand
     // (sshfs, rclone, gvfs) do not tell.
@@ -373,7 +380,8 @@ const std::vector<Kind> kinds = {
      .takes1700 = false,
      .takes6100 = false,
      .store = "store",
-     .start = "mkdir -p \"$work/store\""},
+     .start = "mkdir -p \"$work/store\"",
+     .network = true},
 };
 
 const Kind *kind(const std::string &name)

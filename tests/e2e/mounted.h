@@ -39,6 +39,7 @@ struct Kind {
     bool chowns = true;      // a file's owner can be changed (the Windows build runs as nobody)
     bool linkcounts = true;  // a file with two names shows two links (SFTP tells no count)
     bool concurrent = false; // a network client with several requests in flight at once
+    bool network = false;    // a network client by its mount type: files are shifted in flight
 };
 
 inline void PrintTo(const Kind &kind, std::ostream *out)
