@@ -293,7 +293,9 @@ TEST_P(StoppedInFlight, LandsTheFilesInFlightEachReported)
 }
 
 // Files in flight hold descriptors: where the walk runs out of them, it lands the flights
-// and opens the file again, and the run is that of a run with descriptors to spare.
+// and opens the file again, and the run is that of a run with descriptors to spare. Each
+// write is answered 20 ms late (the fault library holds it), so that sixteen files are in
+// flight at once, each holding its descriptor, however fast the mount.
 using Crowded = InFlight;
 
 TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
@@ -302,7 +304,9 @@ TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
     Outcome roomy = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"));
     std::map<std::string, timespec> after = stored();
     settle();
-    Outcome crowded = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"), fdcapped(20));
+    RunOptions options = fdcapped(20);
+    options.environment = {"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_SLOW=20"};
+    Outcome crowded = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"), options);
     EXPECT_EQ(crowded.status, roomy.status) << crowded.err;
     EXPECT_EQ(crowded.out, roomy.out);
     EXPECT_EQ(crowded.err, roomy.err);

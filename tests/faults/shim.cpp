@@ -23,7 +23,8 @@
 //                                                               of standard output or error
 //
 // Or, named by ZAMTIK_STALL=MS, the first time written is answered MS milliseconds late, as a
-// server that is slow to answer one request: the call returns only then.
+// server that is slow to answer one request: the call returns only then; named by
+// ZAMTIK_SLOW=MS, every time written is, as a server far away.
 
 // The shim's entries take the place of the C library's under their own names: the headers'
 // renaming of calls to their large-file and 64-bit-time names must not apply here.
@@ -247,6 +248,8 @@ extern "C" int utimensat(int dirfd, const char *path, const struct timespec time
     if (const char *stall = std::getenv("ZAMTIK_STALL");
         stall != nullptr && !stalled.exchange(true))
         usleep(useconds_t(std::atol(stall)) * 1000);
+    if (const char *slow = std::getenv("ZAMTIK_SLOW"))
+        usleep(useconds_t(std::atol(slow)) * 1000);
     return result;
 }
 
