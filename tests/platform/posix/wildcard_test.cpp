@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // beyond the Basic Multilingual Plane: two units, and no case
         MatchCase{"emoji??.txt", "emoji😀.txt", true}, MatchCase{"emoji?.txt", "emoji😀.txt", false},
         MatchCase{"emoji*", "emoji😀.txt", true}, MatchCase{"𐐀", "𐐨", false},
+        MatchCase{"😀", "🈀", false}, // U+1F600 and U+1F200 differ in one bit of the high unit
         // Roman numerals, and letters whose uppercase letter lowers to them again
         MatchCase{"ΣΑΣ", "σασ", true}, MatchCase{"Ⅻ.txt", "ⅻ.TXT", true}, MatchCase{"Ǆ", "ǆ", true},
         MatchCase{"ÿ", "Ÿ", true},
@@ -101,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"caf\xE9*", "caf\xE9.txt", true}, MatchCase{"caf?.txt", "caf\xE9.txt", true},
         MatchCase{"caf\xC9.txt", "caf\xE9.txt", false}, MatchCase{"caf\xE9.txt", "café.txt", false},
         MatchCase{"caf??.txt", "caf\xE6\x97.txt", true},
+        // such a byte matches only itself: not another, nor the character of its value
+        MatchCase{"a\xFF", "a\xFE", false}, MatchCase{"a\xFF", "a\xFF", true},
+        MatchCase{"\xC2\x80", "\x80", false},
         // a star and a character past ASCII (U+0080) takes no short cut over bytes: À ends
         // in the same byte
         MatchCase{"*\xC2\x80", "a\xC2\x80", true}, MatchCase{"*\xC2\x80", "a\xC3\x80", false}));
@@ -134,6 +138,8 @@ TEST(Wildcard, CountsUnitsAsWindowsDoesAtEveryEdgeOfUTF8)
         {"\xF4\x8F\xBF\xBF", 2},
         {"\xF4\x90\x80\x80", 4},
         {"\xF5\x80\x80\x80", 4},
+        {"\xFC\x80\x80\x80", 4},
+        {"\x84\x80\x80\x80", 4},
         {"\xF0\x90\x80", 3},
     };
     for (const Case &c : cases) {
