@@ -313,8 +313,8 @@ TEST_P(Crowded, RunsOutOfDescriptorsAndStillMovesEveryFile)
     EXPECT_EQ(stored(), after);
 }
 
-// A server slow to answer one file's write (the fault library holds the first write 8 s)
-// while the walk goes on: a kill 2 s in leaves unnamed no more than the files in flight,
+// A server slow to answer one file's write (the fault library holds the first write 10 s)
+// while the walk goes on: a kill 3 s in leaves unnamed no more than the files in flight,
 // sixteen, whatever the walk meets meanwhile. On a mount that answers locally (bindfs) files
 // are shifted one at a time: there it leaves the slow one alone unnamed.
 class Stalled : public InFlight
@@ -324,8 +324,8 @@ class Stalled : public InFlight
     size_t killedwhilestalled()
     {
         settle();
-        RunOptions options = killedafter(2000);
-        options.environment = {"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_STALL=8000"};
+        RunOptions options = killedafter(3000);
+        options.environment = {"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_STALL=10000"};
         Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, at("t"), options);
         EXPECT_EQ(run.signal, SIGKILL) << "status " << run.status;
         std::set<std::string> moved;
