@@ -56,9 +56,6 @@ void adjustfile(std::string path, DWORD attrib, const NameRule &names)
     Result result = Result::failed;
     // findify calls this while its listing is open: the file opened is the one listed.
     HANDLE file = openlisted(path);
-    // Files in flight hold handles: once they have landed, there may be one for this file.
-    if (file == INVALID_HANDLE_VALUE && outofhandles() && landall())
-        file = openlisted(path);
     if (file == INVALID_HANDLE_VALUE)
         reason = systemerror();
     else

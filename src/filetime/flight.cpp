@@ -77,9 +77,13 @@ void sendshift(HANDLE file, const FILETIME &lastwrite, std::string path)
 {
     ReportPlace *place = holdplace();
     std::unique_lock<std::mutex> locked(lock);
-    if (crew.empty())
+    if (crew.empty()) {
         for (size_t i = 0; i < crewsize; ++i)
             crew.emplace_back(work);
+        // The files in flight hold descriptors: where the walk needs one and none is left,
+        // they land first.
+        whenoutofhandles(landall);
+    }
     // This file's place is held already: it counts among them.
     changed.wait(locked, [] { return placesheld() <= crewsize; });
     waiting.push_back({file, lastwrite, std::move(path), place});

@@ -86,9 +86,10 @@ std::string systemerror();
 // because there is nothing (more) there: no match, no more entries, no such directory.
 bool nothingthere();
 
-// Whether the last call that failed ran out of handles (descriptors), so that it may work
-// once others are let go.
-bool outofhandles();
+// Where a call that opens something finds no handle (descriptor) left, relief, where one is
+// set, is called to let others go (the shifts in flight hold theirs), and the call is tried
+// once more if it let any go. Only the walk's thread opens, so relief runs on it.
+void whenoutofhandles(bool (*relief)());
 
 // Where a console shows the output, it shows UTF-8 while the program runs, so that names
 // print as they are (on Windows, whose consoles have a code page of their own).

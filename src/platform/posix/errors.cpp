@@ -15,11 +15,6 @@ std::string systemerror()
     return std::strerror(errno);
 }
 
-bool outofhandles()
-{
-    return errno == EMFILE || errno == ENFILE;
-}
-
 bool nothingthere()
 {
     return errno == ENOENT || errno == ENOTDIR;

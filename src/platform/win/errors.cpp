@@ -20,7 +20,7 @@ bool nothingthere()
            error == ERROR_NO_MORE_FILES;
 }
 
-bool outofhandles()
+// Nothing is shifted in flight here, and Windows gives handles without a small limit.
+void whenoutofhandles(bool (*)())
 {
-    return GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
 }
