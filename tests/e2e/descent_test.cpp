@@ -22,6 +22,7 @@ class Descent : public TreeTest
         for (const auto &name : names)
             EXPECT_EQ(mtimeof(dir.at(name)), mtime()) << name;
     }
+    void walkslargedirectory(int files);
 };
 
 TEST_F(Descent, WalksPreOrderWithTheDepthOfEachDirectory)
@@ -178,33 +179,35 @@ TEST_F(Descent, AWalkOverMoreDirectoriesThanItMayHoldOpenWalksThemAll)
             ASSERT_EQ(mtimeof(dir.at(bigfile(d, f))), hourlater()) << bigfile(d, f);
 }
 
+// A directory of files photos with long names and 40 subdirectories, each with a photo,
+// walked: every subdirectory is met. The directory is kept for its second listing only
+// where one read took it all: these take two reads (about 410 to 820 of these names) or
+// several.
+void Descent::walkslargedirectory(int files)
+{
+    const int subdirs = 40;
+    const std::string prefix = "a-photo-with-a-name-long-enough-to-fill-the-room-";
+    for (int i = 0; i < files; ++i)
+        file(numbered(prefix, i) + ".jpg");
+    for (int d = 0; d < subdirs; ++d) {
+        makedir(dir.at(numbered("sub", d)));
+        file(numbered("sub", d) + "/inside.jpg");
+    }
+    Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (int d = 0; d < subdirs; ++d)
+        EXPECT_EQ(mtimeof(dir.at(numbered("sub", d) + "/inside.jpg")), hourlater()) << d;
+    EXPECT_EQ(mtimeof(dir.at(numbered(prefix, 7) + ".jpg")), hourlater());
+}
+
+TEST_F(Descent, WalksEverySubdirectoryOfADirectoryThatTakesTwoReads)
+{
+    walkslargedirectory(600);
+}
+
 TEST_F(Descent, WalksEverySubdirectoryOfADirectoryTooLargeForOneRead)
 {
-    // Far more entries than one read of a listing takes (32 KiB): the walk lists the
-    // directory again for its subdirectories, and must meet every one of them, wherever
-    // the listing puts them.
-    // A directory is kept for its second listing only where one read took it all: one that
-    // takes two reads (about 410 to 820 of these names), and one that takes several.
-    const int subdirs = 40;
-    for (int files : {600, 2000}) {
-        SCOPED_TRACE(files);
-        std::string top = numbered("top", files) + "/";
-        makedir(dir.at(top));
-        for (int i = 0; i < files; ++i)
-            file(top + numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", i) + ".jpg");
-        for (int d = 0; d < subdirs; ++d) {
-            makedir(dir.at(top + numbered("sub", d)));
-            file(top + numbered("sub", d) + "/inside.jpg");
-        }
-        Outcome run = zamtik({"*.jpg", "-m60", "-d"}, dir.at(top));
-        EXPECT_EQ(run.status, 0) << run.err;
-        for (int d = 0; d < subdirs; ++d)
-            EXPECT_EQ(mtimeof(dir.at(top + numbered("sub", d) + "/inside.jpg")), hourlater()) << d;
-        EXPECT_EQ(
-            mtimeof(dir.at(top + numbered("a-photo-with-a-name-long-enough-to-fill-the-room-", 7) +
-                           ".jpg")),
-            hourlater());
-    }
+    walkslargedirectory(2000);
 }
 
 TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
