@@ -210,6 +210,43 @@ TEST_F(Descent, WalksEverySubdirectoryOfADirectoryTooLargeForOneRead)
     walkslargedirectory(2000);
 }
 
+TEST_F(Descent, WalksAListingWithoutTypesAsOneWithThem)
+{
+    // Some FUSE clients (gvfs) list entries without their types, which then cost a stat:
+    // the fault library takes them away here. The same tree, the same run, the same
+    // report: subdirectories entered, hidden ones too, links to a file of the walk and to
+    // one outside it, a dangling link and a link to a directory.
+    if (windowsbuild())
+        GTEST_SKIP() << "the listing without types is the Linux build's";
+    if (staticprogram())
+        GTEST_SKIP() << "a static program loads no preloaded library";
+    for (const char *top : {"typed", "untyped"}) {
+        std::string t = std::string(top) + "/";
+        makedir(dir.at(t));
+        for (const char *d : {"a", "a/b", ".hidden"})
+            makedir(dir.at(t + d));
+        for (const char *f : {"p.jpg", "a/q.jpg", "a/b/r.jpg", ".hidden/s.jpg", "a/.t.jpg"})
+            file(t + f);
+        file(std::string("outside-") + top + ".jpg");
+        makelink("a/q.jpg", dir.at(t + "toq.jpg"));
+        makelink(std::string("../outside-") + top + ".jpg", dir.at(t + "out.jpg"));
+        makelink("missing.jpg", dir.at(t + "dangling.jpg"));
+        makelink("a", dir.at(t + "toa"));
+    }
+    Outcome typed = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.at("typed"));
+    Outcome untyped = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.at("untyped"),
+                             withenvironment({"LD_PRELOAD=" ZAMTIK_FAULTSHIM, "ZAMTIK_UNTYPED=1"}));
+    EXPECT_EQ(untyped.status, typed.status) << untyped.err;
+    EXPECT_EQ(sortedlines(untyped.out), sortedlines(typed.out));
+    EXPECT_EQ(untyped.err, typed.err);
+    for (const char *f : {"p.jpg", "a/q.jpg", "a/b/r.jpg", ".hidden/s.jpg", "a/.t.jpg"})
+        EXPECT_EQ(mtimeof(dir.at(std::string("untyped/") + f)),
+                  mtimeof(dir.at(std::string("typed/") + f)))
+            << f;
+    EXPECT_EQ(mtimeof(dir.at("outside-untyped.jpg")), mtimeof(dir.at("outside-typed.jpg")));
+    EXPECT_EQ(mtimeof(dir.at("typed/a/b/r.jpg")), hourlater());
+}
+
 TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
 {
     if (geteuid() != 0)

@@ -22,6 +22,9 @@
 //   close     close                                 output     write, fwrite or fflush
 //                                                               of standard output or error
 //
+// Or, named by ZAMTIK_UNTYPED, every directory listing gives its entries without their types,
+// as some FUSE clients (gvfs) do.
+//
 // Or, named by ZAMTIK_STALL=MS, the first time written is answered MS milliseconds late, as a
 // server that is slow to answer one request: the call returns only then; named by
 // ZAMTIK_SLOW=MS, every time written is, as a server far away.
@@ -200,7 +203,14 @@ extern "C" ssize_t getdents64(int fd, void *buffer, size_t size)
 {
     if (failing("getdents"))
         return -1;
-    return real<ssize_t (*)(int, void *, size_t)>("getdents64")(fd, buffer, size);
+    ssize_t got = real<ssize_t (*)(int, void *, size_t)>("getdents64")(fd, buffer, size);
+    if (got > 0 && std::getenv("ZAMTIK_UNTYPED") != nullptr)
+        for (ssize_t at = 0; at < got;) {
+            auto *entry = reinterpret_cast<struct dirent64 *>(static_cast<char *>(buffer) + at);
+            entry->d_type = DT_UNKNOWN;
+            at += entry->d_reclen;
+        }
+    return got;
 }
 
 extern "C" int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *out)
