@@ -20,13 +20,20 @@ void whenoutofhandles(bool (*letgo)())
     relief = letgo;
 }
 
-// Out of descriptors: the soft limit is raised to the hard one, or, at the hard limit, the
-// ones others hold are let go.
+// Whether more descriptors may be had after an open failed: the soft limit raised to the
+// hard one, or, at the hard limit (or with the system's table full), the ones others hold
+// let go.
+static bool morehandles()
+{
+    if (errno == EMFILE && raisefdlimit())
+        return true;
+    return (errno == EMFILE || errno == ENFILE) && relief != nullptr && relief();
+}
+
 int openretry(int dirfd, const char *path, int flags)
 {
     int fd = openat(dirfd, path, flags);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) &&
-        ((errno == EMFILE && raisefdlimit()) || (relief != nullptr && relief())))
+    if (fd < 0 && morehandles())
         fd = openat(dirfd, path, flags);
     return fd;
 }
