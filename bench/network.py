@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Times zamtik on a mount that answers over a network: sshfs to an sshd on 127.0.0.1, through
 a proxy that holds every byte DELAY milliseconds each way; against the Python loop people
-write (stat and utime, one file after the other) and the same loop on 16 threads.
+write (stat and utime, one file after the other) and the same loop on 16 threads. With
+--windows, the Windows program as well, under Wine, on the same mount as a share named by a
+UNC path (\\\\nas\\photos, which the Wine prefix maps to the mount).
 
-    network.py --zamtik PATH [--files 500] [--dirs 5] [--delay 2] [--runs 3] [--smoke]
+    network.py --zamtik PATH [--windows ZAMTIK.EXE] [--files 500] [--dirs 5] [--delay 2]
+               [--runs 3] [--smoke]
 
 Needs root (sshd, FUSE). Each run is checked on the server's disk: every file moved by
 exactly the shift. Prints a Markdown table: seconds for 100 files (the median of the runs),
 and the round trips a file that the proxy counted.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -93,6 +97,41 @@ class Mount:
             process.wait()
 
 
+class Wine:
+    """A Wine prefix of its own in which \\\\nas\\photos is the mount, with a Wine server kept
+    running for the runs, and taken down again on leaving."""
+
+    def __init__(self, work, share, program):
+        self.prefix = os.path.join(work, "wine")
+        self.share, self.program = share, program
+        self.bin = next((d for d in ("/usr/lib/wine", "/usr/bin")
+                         if os.path.exists(os.path.join(d, "wine64"))), None)
+        if self.bin is None:
+            sys.exit("--windows needs wine64")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+
+    def __enter__(self):
+        subprocess.run([os.path.join(self.bin, "wine64"), "wineboot", "-i"], env=self.env,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        unc = os.path.join(self.prefix, "dosdevices", "unc", "nas")
+        os.makedirs(unc, exist_ok=True)
+        os.symlink(self.share, os.path.join(unc, "photos"))
+        shutil.copy(self.program, os.path.join(self.prefix, "zamtik.exe"))
+        self.server = subprocess.Popen([os.path.join(self.bin, "wineserver"), "-p", "-f"],
+                                       env=self.env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def command(self, pattern, *args):
+        return [os.path.join(self.bin, "wine64"), os.path.join(self.prefix, "zamtik.exe"),
+                pattern, *args]
+
+    def __exit__(self, *exception):
+        subprocess.run([os.path.join(self.bin, "wineserver"), "-k"], env=self.env,
+                       stderr=subprocess.DEVNULL)
+        self.server.wait()
+
+
 def maketree(store, dirs, files):
     stamp = 1_600_000_000 * 10**9
     names = []
@@ -111,6 +150,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zamtik", required=True)
+    parser.add_argument("--windows", help="the Windows program, run under Wine on a UNC path")
     parser.add_argument("--files", type=int, default=500)
     parser.add_argument("--dirs", type=int, default=5)
     parser.add_argument("--delay", type=float, default=2)
@@ -130,9 +170,16 @@ def main():
          [sys.executable, pyshift, ".", "*.jpg", "1", "--threads", "16"]),
     ]
     rows = []
-    with tempfile.TemporaryDirectory(prefix="zamtik-netbench-") as work, \
-            Mount(work, args.delay) as mount:
+    with contextlib.ExitStack() as stack:
+        work = stack.enter_context(tempfile.TemporaryDirectory(prefix="zamtik-netbench-"))
+        mount = stack.enter_context(Mount(work, args.delay))
         names = maketree(mount.store, args.dirs, args.files)
+        env = None
+        if args.windows:
+            wine = stack.enter_context(Wine(work, mount.mnt, os.path.abspath(args.windows)))
+            contenders.insert(1, ("zamtik.exe -d under Wine, UNC path",
+                                  wine.command("\\\\nas\\photos\\t\\*.jpg", "-m1", "-d")))
+            env = wine.env
         minutes = 0  # each run moves every file one minute on
         for label, command in contenders:
             times, trips = [], []
@@ -140,7 +187,8 @@ def main():
                 minutes += 1
                 mount.remount()
                 before, started = mount.roundtrips(), time.perf_counter()
-                subprocess.run(command, cwd=os.path.join(mount.mnt, "t"), check=True)
+                subprocess.run(command, cwd=os.path.join(mount.mnt, "t"), check=True,
+                               env=env if command[0].endswith("wine64") else None)
                 times.append(time.perf_counter() - started)
                 trips.append(mount.roundtrips() - before)
                 wrong = [n for n in names
@@ -156,7 +204,10 @@ def main():
     print("|---|---|---|")
     for label, seconds, trips in rows:
         print(f"| {label} | {seconds:.3f} | {trips:.1f} |")
-    print(f"\nzamtik against the Python loop: {rows[1][1] / rows[0][1]:.1f} times as fast")
+    loop = next(row for row in rows if row[0].startswith("Python loop"))
+    for label, seconds, _ in rows:
+        if label.startswith("zamtik"):
+            print(f"\n{label} against the Python loop: {loop[1] / seconds:.2f} times as fast")
 
 
 if __name__ == "__main__":

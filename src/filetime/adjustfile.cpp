@@ -35,7 +35,7 @@ static Result shiftopen(HANDLE file, std::string path, DWORD attrib, const NameR
         break;
     }
     shifttime(lastwrite, settings.minutes);
-    if (remotefile(file) && names.alone(file, attrib)) {
+    if (remotefile(file, path) && names.alone(file, attrib)) {
         sendshift(file, lastwrite, path);
         return Result::sent;
     }

@@ -32,12 +32,7 @@ inline constexpr char dirends[] = "\\";
 inline constexpr bool slashoptions = true;
 // No name holds a "\": in a report line it is a separator, shown as it is.
 inline constexpr bool backslashinnames = false;
-// The program shifts one file at a time, wherever it lies, and its console handler runs on
-// a thread of its own.
-inline bool remotefile(HANDLE)
-{
-    return false;
-}
+// The console handler runs on a thread of its own: workers need not keep out of its way.
 inline void leavestops()
 {
 }
@@ -55,9 +50,6 @@ inline constexpr bool slashoptions = false;
 // A "\" may be a byte of a name: a report line shows every "\" doubled, so that a line
 // read back gives the path exactly.
 inline constexpr bool backslashinnames = true;
-// Whether the file's file system answers over a network (NFS, SMB, sshfs, ...), so that
-// each call on it waits a round trip: there several files' shifts are kept in flight at once.
-bool remotefile(HANDLE file);
 // Called first on a thread that works beside the walk: stop requests go to the main thread
 // alone, and never cut a call of this one short.
 void leavestops();
@@ -66,17 +58,29 @@ void leavestops();
 #include <cstdio>
 #include <string>
 
-// Opens the file that a listing yielded, with full access, to change its times: CreateFileA
-// as the shift calls it. Call it while the listing that yielded path is open, with path
-// formed from the listing's pattern and the entry's name: the POSIX layer opens the file
-// from that listing's own directory by the name as listed, so that the file opened is the
-// one listed whatever its path names meanwhile, and a name holding a "\" is reached at
-// all. (On Windows the path is opened as it is.)
+// Opens the file that a listing yielded, to change its times: CreateFileA as the shift calls
+// it, for reading and writing. That is what a time change needs and no more: a read-only
+// file, or one that another process holds without sharing, is refused, and so is a file on
+// a share that the user may not write; full access (GENERIC_ALL) would ask for the rights to
+// change the file's owner and permissions too, which a file server refuses to a user who
+// may change the file's time (a Samba share to everyone, even the file's owner). Call it while the
+// listing that yielded path is open, with path formed from the listing's pattern and the entry's
+// name: the POSIX layer opens the file from that listing's own directory by the name as listed, so
+// that the file opened is the one listed whatever its path names meanwhile, and a name holding a
+// "\" is reached at all. (On Windows the path is opened as it is.)
 inline HANDLE openlisted(const std::string &path)
 {
-    return CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+// Whether the file at path, open as file, lies on a file system that answers over a network
+// (NFS, SMB, sshfs, a Windows share), so that each call on it waits a round trip: there
+// several files' shifts are kept in flight at once. The POSIX layer tells by the file system
+// the handle is on; Windows by the path, as Windows tells a share: a UNC path, or a drive
+// that GetDriveType calls remote.
+bool remotefile(HANDLE file, const std::string &path);
 
 // The reason the system gave for the failure of the last call that failed (errno, or
 // GetLastError on Windows), as its message.

@@ -9,19 +9,23 @@ int findrecurse(std::string afn)
 {
     searching(afn, recursion);
     // The pattern's own directory is held and counted as walked for the whole run; deeper
-    // ones are held by the descent that finds them. One that exists but cannot be held is
-    // not walked: without its identity a link in the walk could shift a file of it twice.
+    // ones are held by the descent that finds them. One that cannot be held is not walked:
+    // without its identity a link in the walk could shift a file of it twice. One that does
+    // not exist (a mistyped folder, a server or share that is not there) is a failure too,
+    // not a pattern that matched nothing: its search is traced as such, then it is named.
     HANDLE held = INVALID_HANDLE_VALUE;
     if (recursion == 0) {
         std::string dir, name;
         dirsplit(afn, dir, name);
         held = holddir(dir);
-        if (held != INVALID_HANDLE_VALUE) {
-            firstvisit(held);
-        } else if (!nothingthere()) {
-            notentered(dirslash(dir), systemerror());
+        if (held == INVALID_HANDLE_VALUE) {
+            std::string reason = systemerror();
+            if (nothingthere())
+                findify(afn);
+            notentered(dirslash(dir), reason);
             return 0;
         }
+        firstvisit(held);
     }
     findify(afn);
     if (settings.recurse && !stopasked())

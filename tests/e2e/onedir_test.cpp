@@ -155,7 +155,6 @@ TEST_F(OneDirectory, SaysWhenNothingMatched)
         std::string afn;
         std::string shown; // the pattern as the split gives it back
     } cases[] = {{"*.none", "*.none"},
-                 {"missing/*.jpg", "missing/*.jpg"},
                  {"photos/", "photos/"},
                  {"photos\\..", "photos\\.." + sep("/")},
                  {"photos/..", "photos/.." + sep("/")}};
@@ -166,6 +165,34 @@ TEST_F(OneDirectory, SaysWhenNothingMatched)
         EXPECT_EQ(run.err,
                   trace(c.afn) + "zamtik:findify():\"" + shown(c.shown) + "\" not found.\n");
     }
+}
+
+TEST_F(OneDirectory, AFolderThatIsNotThereIsAFailure)
+{
+    // A mistyped folder is not a pattern that matched nothing: the search says it found
+    // nothing, then names the folder with the system's reason, and the run ends with 1.
+    file("a.jpg");
+    std::string reason = windowsbuild() ? "" : "No such file or directory\n";
+    for (const char *afn : {"missing/*.jpg", "missing/deeper/a.jpg"}) {
+        // Windows puts its own separator after a "/" that ends the folder's path.
+        std::string folder = std::string(afn).substr(0, std::string(afn).rfind('/') + 1) +
+                             (windowsbuild() ? "\\" : "");
+        Outcome run = zamtik({afn, "-m5", "-v"}, dir.path());
+        EXPECT_EQ(run.status, 1) << afn;
+        EXPECT_EQ(run.out, "");
+        std::string said = trace(afn) + "zamtik:findify():\"" + shown(afn) + "\" not found.\n" +
+                           "zamtik:" + folder + " can't be entered: ";
+        EXPECT_EQ(run.err.substr(0, said.size()), said);
+        EXPECT_GT(run.err.size(), said.size() + 1) << "no reason given";
+        if (!reason.empty()) {
+            EXPECT_EQ(run.err.substr(said.size()), reason);
+        }
+
+        run = zamtik({afn, "-m5"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "zamtik:1 directory could not be entered; -v names it\n");
+    }
+    EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
 }
 
 TEST_F(OneDirectory, OppositeShiftsGiveBackEveryTimeToTheNanosecond)

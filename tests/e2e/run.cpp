@@ -177,13 +177,14 @@ Outcome runbuild(const Target &build, const std::vector<std::string> &args, cons
         // were started with (nohup ignores SIGHUP), but for one the run is to ignore.
         for (int stop : {SIGINT, SIGTERM, SIGHUP})
             signal(stop, stop == options.ignored ? SIG_IGN : SIG_DFL);
-        for (const auto &setting : options.environment)
-            putenv(const_cast<char *>(setting.c_str()));
         if (underwine) {
             setenv("WINEPREFIX", build.wineprefix.c_str(), 1);
             setenv("WINEDEBUG", "-all", 1);
             setenv("HOME", build.wineprefix.c_str(), 1);
         }
+        // After Wine's settings, so that a test may ask Wine for a trace.
+        for (const auto &setting : options.environment)
+            putenv(const_cast<char *>(setting.c_str()));
         execv(words[0].c_str(), argv.data());
         _exit(127);
     }

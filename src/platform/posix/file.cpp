@@ -112,7 +112,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void *, DWORD disposition, 
     File *file = nullptr;
     if (disposition != OPEN_EXISTING || *path == '\0')
         errno = disposition != OPEN_EXISTING ? EINVAL : ENOENT;
-    else if (access == GENERIC_ALL) // full access includes writing
+    else if (access == (GENERIC_READ | GENERIC_WRITE))
         file = openhandle(path, true);
     else if (access == FILE_READ_ATTRIBUTES && (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0)
         file = openhandle(path, false); // to tell what a path names, directories included
@@ -166,7 +166,7 @@ DWORD GetFinalPathNameByHandleA(HANDLE handle, char *path, DWORD size, DWORD)
     return DWORD(length);
 }
 
-bool remotefile(HANDLE handle)
+bool remotefile(HANDLE handle, const std::string &)
 {
     return asfile(handle)->remote;
 }

@@ -5,7 +5,8 @@
 //    of the pattern with "*" and "?" without regard to ASCII case, and marks directories
 //    (links to them too) as directories, dot names as hidden, and anything that is neither a
 //    regular file nor a directory as a system entry;
-//  - a file opened for GENERIC_ALL must be a regular file that has a write permission bit;
+//  - a file opened for reading and writing (GENERIC_READ | GENERIC_WRITE) must be a regular
+//    file that has a write permission bit;
 //    one opened for FILE_READ_ATTRIBUTES with FILE_FLAG_BACKUP_SEMANTICS may be anything,
 //    a directory included, and serves to tell what it is; while a directory is held so,
 //    a listing of its path lists that directory, whatever the path names by then;
@@ -33,7 +34,8 @@ inline constexpr DWORD MAX_PATH = 260;
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1));
 
-inline constexpr DWORD GENERIC_ALL = 0x10000000;
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x80;
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;

@@ -16,10 +16,11 @@
 namespace
 {
 
-HANDLE openfull(const std::string &path)
+HANDLE openforshift(const std::string &path)
 {
-    return CreateFileA(path.c_str(), GENERIC_ALL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 FILETIME filetime(uint64_t value)
@@ -50,21 +51,21 @@ TEST_F(Files, OpensOnlyWritableRegularFiles)
     makelink("plain", dir.at("link"));
     makelink("sub", dir.at("dirlink"));
 
-    HANDLE h = openfull(dir.at("plain"));
+    HANDLE h = openforshift(dir.at("plain"));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
-    h = openfull(dir.at("link"));
+    h = openforshift(dir.at("link"));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
 
     // A path longer than the system takes is refused as such.
     errno = 0;
-    EXPECT_EQ(openfull(dir.at(std::string(5000, 'p'))), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(openforshift(dir.at(std::string(5000, 'p'))), INVALID_HANDLE_VALUE);
     EXPECT_EQ(errno, ENAMETOOLONG);
 
     // Refused whoever runs the test, root included.
     for (const char *name : {"readonly", "sub", "dirlink", "missing"})
-        EXPECT_EQ(openfull(dir.at(name)), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(openforshift(dir.at(name)), INVALID_HANDLE_VALUE) << name;
 }
 
 TEST_F(Files, OpensOnlyWhatTheProgramAsksFor)
@@ -78,9 +79,10 @@ TEST_F(Files, OpensOnlyWhatTheProgramAsksFor)
         DWORD access, disposition, flags;
         int error;
     } cases[] = {
-        {"a file to create", path.c_str(), GENERIC_ALL, 2 /* CREATE_ALWAYS */, 0, EINVAL},
-        {"no path", "", GENERIC_ALL, OPEN_EXISTING, 0, ENOENT},
-        {"read access", path.c_str(), 0x80000000u /* GENERIC_READ */, OPEN_EXISTING, 0, EINVAL},
+        {"a file to create", path.c_str(), GENERIC_READ | GENERIC_WRITE, 2 /* CREATE_ALWAYS */, 0,
+         EINVAL},
+        {"no path", "", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, ENOENT},
+        {"read access", path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, EINVAL},
         {"attributes without backup semantics", path.c_str(), FILE_READ_ATTRIBUTES, OPEN_EXISTING,
          0, EINVAL},
     };
@@ -99,7 +101,7 @@ TEST_F(Files, GivesTheFinalPathOrTheRoomItNeeds)
     makedir(dir.at("sub"));
     writefile(dir.at("sub/f"));
     makelink("sub/f", dir.at("link"));
-    HANDLE h = openfull(dir.at("link"));
+    HANDLE h = openforshift(dir.at("link"));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     const std::string final = dir.at("sub/f");
     const DWORD length = DWORD(final.size());
@@ -124,7 +126,7 @@ TEST_F(Files, ATimeBeforeAFileTimeBeginsCannotBeRead)
     if (!fsholds(shm.path(), makets(-14831769600, 0)))
         GTEST_SKIP() << "/dev/shm does not keep a time in 1500";
     settimes(path, makets(1, 0), makets(-14831769600, 0));
-    HANDLE h = openfull(path);
+    HANDLE h = openforshift(path);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME write{};
     errno = 0;
@@ -136,7 +138,7 @@ TEST_F(Files, ATimeBeforeAFileTimeBeginsCannotBeRead)
 TEST_F(Files, RefusesAFifoWithoutBlocking)
 {
     makefifo(dir.at("fifo"));
-    auto opening = std::async(std::launch::async, [&] { return openfull(dir.at("fifo")); });
+    auto opening = std::async(std::launch::async, [&] { return openforshift(dir.at("fifo")); });
     ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(opening.get(), INVALID_HANDLE_VALUE);
 }
@@ -145,7 +147,7 @@ TEST_F(Files, TakesBackslashesAsSeparators)
 {
     makedir(dir.at("sub"));
     writefile(dir.at("sub/file"));
-    HANDLE h = openfull(dir.path() + "\\sub\\file");
+    HANDLE h = openforshift(dir.path() + "\\sub\\file");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
 }
@@ -156,7 +158,7 @@ TEST_F(Files, ReadsAndWritesTheLastWriteTimeAlone)
     writefile(path);
     settimes(path, makets(1000000000, 111111111), makets(1234567890, 123456789));
 
-    HANDLE h = openfull(path);
+    HANDLE h = openforshift(path);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME creation, access, write;
     ASSERT_TRUE(GetFileTime(h, &creation, &access, &write));
@@ -198,7 +200,7 @@ TEST_F(Files, WritesTheLastWriteTimeAloneOrRefusesWithTheReason)
         {"a time with the top bit set", nullptr, nullptr, &bad, FALSE, EINVAL},
     };
     for (const Case &c : cases) {
-        HANDLE h = openfull(path);
+        HANDLE h = openforshift(path);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         errno = 0;
         EXPECT_EQ(SetFileTime(h, c.creation, c.lastaccess, c.lastwrite), c.result) << c.what;
@@ -220,7 +222,7 @@ TEST_F(Files, NeverLeavesATimeTheFileSystemDidNotStore)
         settimes(path, makets(1, 0), old);
         bool holds = fsholds(dir.path(), makets(seconds, 987654321));
 
-        HANDLE h = openfull(path);
+        HANDLE h = openforshift(path);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         FILETIME wanted{};
         ASSERT_TRUE(tofiletime(makets(seconds, 987654300), wanted));
@@ -269,8 +271,8 @@ TEST_F(Files, TellsWhatAPathNamesWhateverTheName)
 
     writefile(dir.at("a"));
     ASSERT_EQ(link(dir.at("a").c_str(), dir.at("b").c_str()), 0);
-    auto a = identity(openfull(dir.at("a")));
-    auto b = identity(openfull(dir.at("b")));
+    auto a = identity(openforshift(dir.at("a")));
+    auto b = identity(openforshift(dir.at("b")));
     EXPECT_TRUE(same(a, b));
     EXPECT_EQ(a.nNumberOfLinks, 2u);
     EXPECT_FALSE(same(a, sub));
@@ -383,9 +385,9 @@ TEST_F(Files, OpensTheEntryAListingYieldedByItsNameAsListed)
     HANDLE search = FindFirstFileA((dir.path() + "/a?b").c_str(), &entry);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     EXPECT_STREQ(entry.cFileName, "a\\b");
-    EXPECT_EQ(written(openfull(dir.path() + "/" + entry.cFileName)), 1000);
+    EXPECT_EQ(written(openforshift(dir.path() + "/" + entry.cFileName)), 1000);
     FindClose(search);
-    EXPECT_EQ(written(openfull(dir.path() + "/a\\b")), 2000);
+    EXPECT_EQ(written(openforshift(dir.path() + "/a\\b")), 2000);
 }
 
 } // namespace
