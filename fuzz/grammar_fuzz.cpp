@@ -1,6 +1,6 @@
 // The command-line grammar on argument vectors of any bytes and any count: either the line
-// is refused, or it gives settings that reading the same arguments again reproduces, with
-// the file argument one of the arguments and a shift that is not 0.
+// is refused, saying why, or it gives settings that reading the same arguments again
+// reproduces, with the file argument one of the arguments and a shift that is not 0.
 #include "cli/args.h"
 #include "cli/settings.h"
 
@@ -30,10 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int argc = int(words.size());
 
     settings = RunSettings{};
-    bool usable = readargs(argc, argv.data());
+    std::string said, again;
+    bool usable = readargs(argc, argv.data(), said);
     RunSettings first = settings;
     settings = RunSettings{};
-    if (readargs(argc, argv.data()) != usable)
+    if (readargs(argc, argv.data(), again) != usable || again != said)
+        std::abort();
+    // A refused line says why; whatever is said is whole lines of the program's.
+    if (!usable && said.empty())
+        std::abort();
+    if (!said.empty() && (said.rfind("zamtik:", 0) != 0 || said.back() != '\n'))
         std::abort();
     if (!usable)
         return 0;

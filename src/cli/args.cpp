@@ -2,10 +2,16 @@
 
 #include "cli/settings.h"
 #include "platform/platform.h"
+#include "report/report.h"
 
 static bool isblankspace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+static bool isdigit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 bool readminutes(const char *text, int32_t &minutes)
@@ -16,7 +22,7 @@ bool readminutes(const char *text, int32_t &minutes)
     if (*text == '+' || *text == '-')
         ++text;
     int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
+    for (; isdigit(*text); ++text) {
         value = value * 10 + (*text - '0');
         if (value > int64_t(INT32_MAX) + 1)
             return false;
@@ -29,8 +35,31 @@ bool readminutes(const char *text, int32_t &minutes)
     return true;
 }
 
-bool readargs(int argc, char **argv)
+// What follows the number at the start of text, read as readminutes reads it; nullptr when
+// text holds no number at all.
+static const char *afternumber(const char *text)
 {
+    while (isblankspace(*text))
+        ++text;
+    if (*text == '+' || *text == '-')
+        ++text;
+    if (!isdigit(*text))
+        return nullptr;
+    while (isdigit(*text))
+        ++text;
+    return text;
+}
+
+// One line for standard error, about an argument as typed.
+static std::string line(const std::string &text)
+{
+    return "zamtik:" + text + "\n";
+}
+
+bool readargs(int argc, char **argv, std::string &said)
+{
+    said.clear();
+    const char *shift = nullptr; // the "m" option that counts, as typed
     // Options start with "-"; where "/" may start them too, from the first argument that
     // starts with "/" on, only "/" does.
     char optchar = '-';
@@ -39,8 +68,18 @@ bool readargs(int argc, char **argv)
         if (slashoptions && arg[0] == '/')
             optchar = '/';
         if (arg[0] != optchar) {
-            if (settings.afn != nullptr)
+            if (settings.afn != nullptr && shift != nullptr && afternumber(shift + 2) == nullptr) {
+                said = line(shown(shift) + " has no number: give the minutes right after the "
+                                           "m, with no space, such as -m60 or -m-60");
                 return false;
+            }
+            if (settings.afn != nullptr) {
+                said = line("a second file pattern, \"" + shown(arg) + "\", after \"" +
+                            shown(settings.afn) +
+                            "\": give one pattern, and quote it, so that a shell hands on its "
+                            "wildcards as typed rather than the names they match");
+                return false;
+            }
             settings.afn = arg;
             continue;
         }
@@ -52,15 +91,36 @@ bool readargs(int argc, char **argv)
             settings.recurse = true;
             break;
         case 'm':
-            if (!readminutes(arg + 2, settings.minutes))
+            if (!readminutes(arg + 2, settings.minutes)) {
+                said =
+                    line(shown(arg) + " is out of range: a shift is a whole number of minutes from "
+                                      "-2147483648 to 2147483647");
                 return false;
+            }
+            shift = arg;
             break;
         case 'v':
             settings.verbose = true;
             break;
         default:
+            said = line(shown(arg) + " is not an option: the options are -mMinutes, -d and -v");
             return false;
         }
     }
+    const char *rest = shift != nullptr ? afternumber(shift + 2) : nullptr;
+    if (settings.afn == nullptr)
+        said = line("no file pattern: name the files to shift, such as \"*.jpg\"");
+    else if (shift == nullptr)
+        said = line("no shift: give the minutes, such as -m60 or -m-60");
+    else if (rest == nullptr)
+        said = line(shown(shift) + " has no number: give the minutes right after the m, "
+                                   "such as -m60 or -m-60");
+    else if (settings.minutes == 0)
+        said = line("a shift of 0 minutes moves nothing");
+    else if (*rest != '\0')
+        said = line(shown(shift) + " is read as a shift of " + std::to_string(settings.minutes) +
+                    " minutes: the number ends at \"" + shown(rest) +
+                    "\", and what follows "
+                    "is not read");
     return settings.afn != nullptr && settings.minutes != 0;
 }

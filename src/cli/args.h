@@ -3,10 +3,14 @@
 
 #include <cstdint>
 
+#include <string>
+
 // Reads the arguments after the program name into settings, left to right. False when the
 // command line is unusable and the usage text must follow; reading stops at the first
-// argument that makes it so.
-bool readargs(int argc, char **argv);
+// argument that makes it so. said gets the lines for standard error: why the command line
+// is unusable, or how a usable one was read where that may not be what was meant (text
+// after the number of minutes); empty when there is nothing to say.
+bool readargs(int argc, char **argv, std::string &said);
 
 // The number at the start of text, read as atol reads one: leading white space, one optional
 // sign, then digits up to the first other byte; no digits give 0. False, leaving minutes

@@ -10,9 +10,14 @@
 
 int main(int argc, char **argv)
 {
-    if (!readargs(argc, argv))
-        usage();
     utf8console();
+    // Why a command line is refused, or how it was read, goes first on standard error.
+    std::string said;
+    bool usable = readargs(argc, argv, said);
+    if (!said.empty())
+        writetext(stderr, said);
+    if (!usable)
+        usage();
     startreport(settings.verbose);
     // From here on an interruption ends the run between two files, so that the report of
     // what was shifted is complete.

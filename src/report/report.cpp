@@ -207,6 +207,9 @@ void notchanged(std::string path, const char *stage, std::string reason)
     if (verbose) {
         say(stdout, "zamtik:%s didn't work in %s\n", shown(path).c_str(), stage);
         say(stderr, "zamtik:%s: %s\n", shown(path).c_str(), reason.c_str());
+    } else {
+        say(stderr, "zamtik:%s didn't work in %s: %s\n", shown(path).c_str(), stage,
+            reason.c_str());
     }
 }
 
@@ -216,9 +219,16 @@ void notentered(std::string dir, std::string reason)
         return;
     outcome.lastunentered = dir;
     ++outcome.unentered;
-    if (verbose)
-        say(stderr, "zamtik:%s can't be entered: %s\n", shown(dir.empty() ? "." : dir).c_str(),
-            reason.c_str());
+    say(stderr, "zamtik:%s can't be entered: %s\n", shown(dir.empty() ? "." : dir).c_str(),
+        reason.c_str());
+}
+
+void nomatch(std::string afn, bool below)
+{
+    // Where a directory could not be entered, that is said already, and files may lie there.
+    if (!verbose && outcome.unentered == 0)
+        say(stderr, "zamtik:no file matches \"%s\"%s\n", shown(afn).c_str(),
+            below ? " in its folder or any folder below" : "");
 }
 
 // "1 file", "2 files".
@@ -241,8 +251,7 @@ int endreport()
         if (outcome.unentered != 0)
             line +=
                 counted(outcome.unentered, "directory", "directories") + " could not be entered";
-        bool several = outcome.unchanged + outcome.unentered > 1;
-        say(stderr, "zamtik:%s; -v names %s\n", line.c_str(), several ? "them" : "it");
+        say(stderr, "zamtik:%s\n", line.c_str());
     }
     if (outcome.reportlost)
         std::fprintf(stderr,

@@ -28,7 +28,9 @@ std::string shown(std::string text);
 void startreport(bool everyline);
 
 // Every line a run writes has its form here; the walk and the shift say what happened.
-// Without -v only the closing line of endreport is written.
+// Without -v only what went wrong is written, on standard error: each file that could not
+// be changed and each directory that could not be entered, where it happens, a pattern
+// that matched nothing, and the closing line of endreport.
 
 // The search of one directory starts: "findrecurse" with its depth below the pattern's
 // directory, then "findify" (standard error).
@@ -42,12 +44,17 @@ void nonefound(std::string dir, std::string name);
 void shifted(std::string path);
 
 // The file could not be changed, at stage (the Win32 call that failed, without its "A"):
-// on standard output, and why on standard error.
+// with -v on standard output, and why on standard error; without, both in one line on
+// standard error.
 void notchanged(std::string path, const char *stage, std::string reason);
 
 // A directory that could not be entered (listed), and why (standard error). Named once,
 // however many listings of it failed one after the other.
 void notentered(std::string dir, std::string reason);
+
+// The whole search of afn (and below it, where below) found no file. Without -v it says so
+// (standard error); with -v the search's trace has said it already.
+void nomatch(std::string afn, bool below);
 
 // A file whose shift is in flight on another thread holds its place in the report, taken
 // by the walk when it hands the file on: what is said of the file, and everything said

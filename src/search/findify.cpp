@@ -1,6 +1,14 @@
 #include "report/report.h"
 #include "search/search.h"
 
+// Whether any findify of the run admitted a file.
+static bool admittedany = false;
+
+bool foundany()
+{
+    return admittedany;
+}
+
 void findify(std::string afn)
 {
     std::string dir, name;
@@ -20,4 +28,5 @@ void findify(std::string afn)
 
     if (!found && !stopasked())
         nonefound(dir, name);
+    admittedany = admittedany || found;
 }

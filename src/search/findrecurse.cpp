@@ -26,14 +26,19 @@ int findrecurse(std::string afn)
             return 0;
         }
         firstvisit(held);
+        walkfrom(held);
     }
     findify(afn);
     if (settings.recurse && !stopasked())
         descend(afn);
     // The search of the command line's pattern ends when every file it handed on to be
-    // shifted in flight has landed, each reported, also after a stop request.
-    if (recursion == 0)
+    // shifted in flight has landed, each reported, also after a stop request; where it
+    // found nothing at all, it says so.
+    if (recursion == 0) {
         landall();
+        if (!foundany() && !stopasked())
+            nomatch(afn, settings.recurse);
+    }
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     return 0;

@@ -1,7 +1,8 @@
 // Which of the names that lead to one file shifts it. A file may have several: hard links,
 // and links to it, met anywhere in the walk, in any order. It moves once: the first name to
 // shift it is remembered, and the names met after it carry that shift; a link whose file the
-// walk reaches under the file's own name leaves it to that name.
+// walk reaches under the file's own name, before the link or after it, leaves it to that
+// name, so that the report does not depend on the order in which the system lists names.
 #include "cli/settings.h"
 #include "fileid/fileid.h"
 #include "search/search.h"
@@ -12,8 +13,8 @@ static IdSet shiftedlinks;
 
 // What the walk does with the file a link leads to.
 enum class Reach {
-    ownname,  // it lies in a directory this run walks, and the pattern admits its name there:
-              // that name shifts it, before or after the link, and reports it
+    ownname,  // it lies in a directory this run walks or will walk, and the pattern admits its
+              // name there: that name shifts it, before or after the link, and reports it
     linkonly, // no other name of the walk reaches it: the link shifts it
     unknown,  // it cannot be told (a call failed): shifting it might shift it twice
 };
@@ -35,9 +36,12 @@ static Reach reachof(HANDLE file)
     if (held == INVALID_HANDLE_VALUE)
         return Reach::unknown;
     Walked walked = walkedstate(held);
+    // With -d every directory below the walk's start is reached, after the link or before.
+    bool walks = walked == Walked::yes ||
+                 (walked == Walked::no && settings.recurse && belowroot(dirslash(dir)));
     bool admitted = false;
     DirSearch search;
-    if (walked == Walked::yes) {
+    if (walks) {
         for (int last = dirfirst(dirslash(dir) + pattern, search, 0); last == 0 && !admitted;
              last = dirnext(search))
             admitted = search.name == name && (search.attrib & FILE_ATTRIBUTE_REPARSE_POINT) == 0;

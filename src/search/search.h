@@ -16,6 +16,9 @@ int findrecurse(std::string afn);
 // Adjusts every ordinary file that matches afn in its own directory.
 void findify(std::string afn);
 
+// Whether findify has admitted a file in this run.
+bool foundany();
+
 // Runs findrecurse with afn's name pattern in every subdirectory of afn's directory that
 // this run has not walked yet, depth first.
 void descend(std::string afn);
@@ -27,6 +30,13 @@ HANDLE holddir(std::string dir);
 // True the first time the run asks about the held directory, however it was reached; false
 // after that, and when what it is cannot be told.
 bool firstvisit(HANDLE dir);
+
+// The walk starts in the held directory dir.
+void walkfrom(HANDLE dir);
+
+// Whether the directory dir (a path as GetFinalPathNameByHandle gives it, with a separator
+// at its end) lies below the one the walk started in: with "-d" the walk reaches it.
+bool belowroot(const std::string &dir);
 
 // Whether the held directory is one this run has walked or is walking.
 enum class Walked { yes, no, unknown };

@@ -5,6 +5,9 @@
 // paths, and walking it twice would shift its files twice, or never end.
 static IdSet walked;
 
+// Where the walk starts, as the system names it (links resolved), with a separator after it.
+static std::string root;
+
 HANDLE holddir(std::string dir)
 {
     // Not shared for deletion: on Windows the directory can then be neither removed nor
@@ -26,4 +29,16 @@ Walked walkedstate(HANDLE dir)
     if (!GetFileInformationByHandle(dir, &information))
         return Walked::unknown;
     return knownid(walked, information) ? Walked::yes : Walked::no;
+}
+
+void walkfrom(HANDLE dir)
+{
+    char final[4096];
+    DWORD length = GetFinalPathNameByHandleA(dir, final, sizeof final, 0);
+    root = length == 0 || length >= sizeof final ? "" : dirslash(std::string(final, length));
+}
+
+bool belowroot(const std::string &dir)
+{
+    return !root.empty() && dir.size() > root.size() && dir.compare(0, root.size(), root) == 0;
 }

@@ -277,7 +277,15 @@ TEST_F(Descent, GoesOnPastADirectoryItCannotRead)
     Outcome quiet = zamtik({"*.jpg", "-m-60", "-d"}, dir.path(), asnobody());
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, "zamtik:1 directory could not be entered; -v names it\n");
+    // Without -v, the directory and why, where it happens, then the count.
+    std::string named = "zamtik:" + sep("locked/") + " can't be entered: ";
+    std::string closing = "zamtik:1 directory could not be entered\n";
+    EXPECT_TRUE(quiet.err.starts_with(named) && quiet.err.ends_with(closing) &&
+                std::count(quiet.err.begin(), quiet.err.end(), '\n') == 2)
+        << quiet.err;
+    if (!windowsbuild()) {
+        EXPECT_EQ(quiet.err, named + "Permission denied\n" + closing);
+    }
     makemode(dir.at("locked"), 0755);
     expectuntouched({"open/y.jpg", "z.jpg", "locked/x.jpg"});
 }

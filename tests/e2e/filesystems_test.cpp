@@ -155,7 +155,8 @@ TEST_P(ReadOnly, NothingIsWrittenAndTheRunSaysWhy)
     Outcome run = zamtik({"*.jpg", "-m60"}, mnt);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zamtik:1 file could not be changed; -v names it\n");
+    EXPECT_EQ(run.err, "zamtik:a.jpg didn't work in CreateFile: Read-only file system\n"
+                       "zamtik:1 file could not be changed\n");
     run = zamtik({"*.jpg", "-m60", "-v"}, mnt);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "zamtik:a.jpg didn't work in CreateFile\n");

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,14 +208,24 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
         EXPECT_LT(flyingtrips, singletrips / 2) << singletrips;
     }
 
-    // Without -v: nothing but the closing line, the same status.
+    // Without -v: each failure of the report, in its order, with the reason the run with -v
+    // gave, then the count; the same status.
+    std::string failures;
+    std::istringstream out(flying.out), err(flying.err);
+    for (std::string line, reason; std::getline(out, line);) {
+        if (line.find(" didn't work in ") == std::string::npos)
+            continue;
+        while (std::getline(err, reason) && reason.starts_with("zamtik:find"))
+            ;
+        failures += line + reason.substr(reason.find(": ")) + "\n";
+    }
     settle();
     Outcome quiet = zamtik({"*.jpg", "-m60", "-d"}, at("t"));
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, GetParam().permissions
-                             ? "zamtik:2 files could not be changed; -v names them\n"
-                             : "zamtik:1 file could not be changed; -v names it\n");
+    EXPECT_EQ(quiet.err,
+              failures + (GetParam().permissions ? "zamtik:2 files could not be changed\n"
+                                                 : "zamtik:1 file could not be changed\n"));
     EXPECT_EQ(stored(), after);
 }
 

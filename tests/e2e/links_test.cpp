@@ -51,32 +51,35 @@ TEST_F(Links, AFavouritesAlbumMovesEachPhotoOnceInEitherOrder)
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
             EXPECT_EQ(mtimeof(album + "/" + name), hourlater())
                 << layout.favourites << ": " << name;
-        // Each photo is reported under its own name, and every line names a photo that
-        // moved. A link is reported where it moved its photo or came after the name that
-        // did; a link whose photo the walk reaches under its own name later leaves the
-        // report to that name.
-        std::set<std::string> named;
-        for (const auto &line : sortedlines(run.out)) {
-            char resolved[PATH_MAX];
-            std::string path = tree.at(line.substr(7, line.size() - 8));
-            ASSERT_NE(realpath(path.c_str(), resolved), nullptr) << line;
-            named.insert(resolved);
-        }
-        std::set<std::string> photos;
-        for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
-            char resolved[PATH_MAX];
-            ASSERT_NE(realpath((album + "/" + name).c_str(), resolved), nullptr);
-            photos.insert(resolved);
-            EXPECT_NE(
-                run.out.find(
-                    std::string("zamtik:") +
-                    (std::string(layout.photos) == "." ? "" : std::string(layout.photos) + "/") +
-                    name + "\n"),
-                std::string::npos)
-                << run.out;
-        }
-        EXPECT_EQ(named, photos) << run.out;
+        // Each photo is reported under its own name alone, whether the walk meets its links
+        // before it or after it: a link leaves the report to the name the walk reaches.
+        std::string prefix =
+            std::string(layout.photos) == "." ? "" : layout.photos + std::string("/");
+        EXPECT_EQ(sortedlines(run.out), sortedlines("zamtik:" + prefix + "a.jpg\nzamtik:" + prefix +
+                                                    "b.jpg\nzamtik:" + prefix + "c.jpg\n"))
+            << layout.favourites;
     }
+}
+
+TEST_F(Links, ALinkMetBeforeItsFileLeavesTheReportToTheFilesName)
+{
+    // The top directory's files come before its subdirectories: l.jpg is met before the file
+    // it names, m/sub/l.jpg after it. Either way the file moves once and is named once, by
+    // its own name; the same for a link in a folder that a link leads to.
+    makedir(dir.at("m"));
+    makedir(dir.at("m/sub"));
+    file("m/a.jpg");
+    makelink("m/a.jpg", dir.at("l.jpg"));
+    makelink("../a.jpg", dir.at("m/sub/l.jpg"));
+    Outcome run = zamtik({"*.jpg", "-m60", "-d", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "zamtik:m/a.jpg\n");
+    EXPECT_EQ(mtimeof(dir.at("m/a.jpg")), hourlater());
+    // Without -d, the folder is not walked: the link alone reaches the file, and moves it.
+    run = zamtik({"*.jpg", "-m-60", "-v"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "zamtik:l.jpg\n");
+    EXPECT_EQ(mtimeof(dir.at("m/a.jpg")), mtime());
 }
 
 TEST_F(Links, ManyLinksToOneFileOutsideTheTreeMoveItOnce)

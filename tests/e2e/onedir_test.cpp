@@ -18,7 +18,7 @@ TEST(Usage, IsPrintedForAnEmptyCommandLine)
     TempDir dir;
     Outcome run = zamtik({}, dir.path());
     EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "zamtik:no file pattern: name the files to shift, such as \"*.jpg\"\n");
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(run.out, parts, std::regex("([^\n]*\n)([\\s\\S]*)")));
     // The first line ends in the build date, as in "Nov  1 2026".
@@ -29,26 +29,56 @@ TEST(Usage, IsPrintedForAnEmptyCommandLine)
     EXPECT_EQ(parts[2], usagetail);
 }
 
-TEST_F(OneDirectory, RefusesAnUnusableCommandLineAndChangesNothing)
+TEST_F(OneDirectory, RefusesAnUnusableCommandLineSaysWhyAndChangesNothing)
 {
     file("a.jpg");
-    std::vector<std::vector<std::string>> lines = {
-        {"a.jpg"},
-        {"a.jpg", "-m0", "-v"},
-        {"a.jpg", "-m60", "-x"},
-        {"-q", "a.jpg", "-m60"},
-        {"a.jpg", "b.jpg", "-m60"},
-        {"-m", "60", "a.jpg"},
-        {"a.jpg", "-m2147483648"},
-        {"/v", "-m60", "a.jpg"},
+    const std::string second = "\": give one pattern, and quote it, so that a shell hands on "
+                               "its wildcards as typed rather than the names they match\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string said; // on standard error, before the usage text on standard output
+    } cases[] = {
+        {{"a.jpg"}, "zamtik:no shift: give the minutes, such as -m60 or -m-60\n"},
+        {{"a.jpg", "-m0", "-v"}, "zamtik:a shift of 0 minutes moves nothing\n"},
+        {{"a.jpg", "-m60", "-x"},
+         "zamtik:-x is not an option: the options are -mMinutes, -d and -v\n"},
+        {{"--help", "a.jpg", "-m60"},
+         "zamtik:--help is not an option: the options are -mMinutes, -d and -v\n"},
+        {{"a.jpg", "b.jpg", "-m60"},
+         "zamtik:a second file pattern, \"b.jpg\", after \"a.jpg" + second},
+        {{"-m", "60", "a.jpg"},
+         "zamtik:-m has no number: give the minutes right after the m, with no space, such "
+         "as -m60 or -m-60\n"},
+        {{"a.jpg", "-m2147483648"},
+         "zamtik:-m2147483648 is out of range: a shift is a whole number of minutes from "
+         "-2147483648 to 2147483647\n"},
+        {{"-m60"}, "zamtik:no file pattern: name the files to shift, such as \"*.jpg\"\n"},
+        // Windows takes "/v" for an option, and then "-m60" for the pattern.
+        {{"/v", "-m60", "a.jpg"},
+         "zamtik:a second file pattern, \"a.jpg\", after \"" +
+             std::string(windowsbuild() ? "-m60" : "/v") + second},
     };
-    for (const auto &args : lines) {
-        Outcome run = zamtik(args, dir.path());
-        EXPECT_EQ(run.status, 7) << args[0];
-        EXPECT_TRUE(run.out.ends_with(usagetail)) << run.out;
-        EXPECT_EQ(run.err, "");
+    for (const Case &c : cases) {
+        Outcome run = zamtik(c.args, dir.path());
+        EXPECT_EQ(run.status, 7) << c.args[0];
+        EXPECT_TRUE(run.out.starts_with("zamtik afn -mMinutes") && run.out.ends_with(usagetail))
+            << run.out;
+        EXPECT_EQ(run.err, c.said);
         EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
     }
+}
+
+TEST_F(OneDirectory, SaysHowAShiftWithTextAfterItsNumberWasRead)
+{
+    // The hours-and-minutes form of other tools: the minutes are read up to the colon, as
+    // ever, and the run says so before it starts.
+    file("a.jpg");
+    Outcome run = zamtik({"a.jpg", "-m-1:30"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zamtik:-m-1:30 is read as a shift of -1 minutes: the number ends at "
+                       "\":30\", and what follows is not read\n");
+    EXPECT_EQ(mtimeof(dir.at("a.jpg")), makets(1600000000 - 60, keptnanos(123456789)));
 }
 
 TEST_F(OneDirectory, ShiftsEveryOrdinaryMatchingFileAndReportsIt)
@@ -77,7 +107,7 @@ TEST_F(OneDirectory, ShiftsEveryOrdinaryMatchingFileAndReportsIt)
         EXPECT_EQ(mtimeof(dir.at(name)), mtime()) << name;
 }
 
-TEST_F(OneDirectory, IsSilentWithoutVerboseUnlessAFileCouldNotBeChanged)
+TEST_F(OneDirectory, SaysOnlyWhatWentWrongWithoutVerbose)
 {
     file("a.jpg");
     file("b.jpg");
@@ -89,13 +119,33 @@ TEST_F(OneDirectory, IsSilentWithoutVerboseUnlessAFileCouldNotBeChanged)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), makets(1600000000 - 3600, keptnanos(123456789)));
 
-    // One line at the end, on standard error, and status 1.
+    // On standard error, the file that could not be changed, with the stage and why, then
+    // the count; status 1.
     run = zamtik({"-m60", "*.jpg"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zamtik:1 file could not be changed; -v names it\n");
+    const std::string named = "zamtik:ro.jpg didn't work in CreateFile: ",
+                      closing = "zamtik:1 file could not be changed\n";
+    EXPECT_TRUE(run.err.starts_with(named) && run.err.ends_with(closing) &&
+                std::count(run.err.begin(), run.err.end(), '\n') == 2)
+        << run.err;
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
     EXPECT_EQ(mtimeof(dir.at("ro.jpg")), mtime());
+
+    // A pattern that matches nothing in a folder that exists says so, and ends with 0.
+    run = zamtik({"-m60", "*.none"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zamtik:no file matches \"*.none\"\n");
+    makedir(dir.at("sub"));
+    run = zamtik({"-m60", "*.none", "-d"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "zamtik:no file matches \"*.none\" in its folder or any folder below\n");
+    // One match anywhere below is a match.
+    file("sub/c.none");
+    run = zamtik({"-m60", "*.none", "-d"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(OneDirectory, ReportsAReadOnlyFileAsNotOpenedAndWhy)
@@ -190,7 +240,10 @@ TEST_F(OneDirectory, AFolderThatIsNotThereIsAFailure)
 
         run = zamtik({afn, "-m5"}, dir.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "zamtik:1 directory could not be entered; -v names it\n");
+        EXPECT_EQ(run.err.substr(run.err.find('\n') + 1),
+                  "zamtik:1 directory could not be entered\n");
+        EXPECT_EQ(run.err.substr(0, run.err.find(':', 7) + 1),
+                  "zamtik:" + folder + " can't be entered:");
     }
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
 }

@@ -38,7 +38,7 @@ TEST_F(Report, AReportThatCannotBeWrittenEndsWithStatus1AndSaysSo)
             hourlater());
 }
 
-TEST_F(Report, TheClosingLineCountsWhatFailedAndSaysHowToNameIt)
+TEST_F(Report, WithoutVerboseNamesEachFailureWhereItHappensAndCountsThem)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to run the program as another user";
@@ -55,22 +55,35 @@ TEST_F(Report, TheClosingLineCountsWhatFailedAndSaysHowToNameIt)
         ASSERT_EQ(lchown(dir.at(name).c_str(), nobody, nobody), 0) << name;
     makemode(dir.path(), 0755);
     makemode(dir.at("locked"), 0);
+    // Each named with its stage and the system's reason, then the count; nothing asks for a
+    // second run, which would move the other files again.
+    // The system's words: Wine's (Windows itself says "Access is denied.").
+    const std::string denied = windowsbuild() ? "Access denied.\n" : "Permission denied\n";
+    const std::string ro1 = "zamtik:ro1.jpg didn't work in CreateFile: " + denied,
+                      ro2 = "zamtik:ro2.jpg didn't work in CreateFile: " + denied,
+                      locked = "zamtik:" + sep("locked/") + " can't be entered: " + denied;
     struct Case {
         std::vector<std::string> args;
+        std::vector<std::string> lines; // in any order (the directory's), then the closing line
         std::string closing;
     };
     const Case cases[] = {
-        {{"ro*.jpg", "-m60"}, "zamtik:2 files could not be changed; -v names them\n"},
+        {{"ro*.jpg", "-m60"}, {ro1, ro2}, "zamtik:2 files could not be changed\n"},
         {{"ro1.jpg", "-m60", "-d"},
-         "zamtik:1 file could not be changed and 1 directory could not be entered; -v names "
-         "them\n"},
-        {{"ok*", "-m60", "-d"}, "zamtik:1 directory could not be entered; -v names it\n"},
+         {ro1, locked},
+         "zamtik:1 file could not be changed and 1 directory could not be entered\n"},
+        // Nothing matched, but a directory could not be searched: that alone is said.
+        {{"ok*", "-m60", "-d"}, {locked}, "zamtik:1 directory could not be entered\n"},
     };
     for (const Case &c : cases) {
         Outcome run = zamtik(c.args, dir.path(), asnobody());
         EXPECT_EQ(run.status, 1) << c.args[0];
         EXPECT_EQ(run.out, "") << c.args[0];
-        EXPECT_EQ(run.err, c.closing) << c.args[0];
+        ASSERT_TRUE(run.err.ends_with(c.closing)) << run.err;
+        std::string lines = run.err.substr(0, run.err.size() - c.closing.size());
+        std::vector<std::string> expected = c.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sortedlines(lines), expected) << c.args[0];
     }
     makemode(dir.at("locked"), 0755);
 }

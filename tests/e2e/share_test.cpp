@@ -298,7 +298,9 @@ TEST_F(UncPaths, AServerOrShareThatIsNotThereIsAFailure)
             << run.err;
         run = zamtik({root + "\\*.jpg", "-m60"}, dir.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "zamtik:1 directory could not be entered; -v names it\n");
+        EXPECT_TRUE(run.err.starts_with("zamtik:" + root + "\\ can't be entered: ") &&
+                    run.err.ends_with("\nzamtik:1 directory could not be entered\n"))
+            << run.err;
     }
     EXPECT_EQ(mtimeof(dir.at("a.jpg")), mtime());
 }

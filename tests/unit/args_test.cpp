@@ -19,6 +19,9 @@ struct GrammarCase {
     bool verbose;
 };
 
+// What the last read said for standard error.
+std::string said;
+
 bool read(std::vector<std::string> args)
 {
     settings = RunSettings{};
@@ -29,7 +32,7 @@ bool read(std::vector<std::string> args)
     for (auto &arg : storage)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    return readargs(int(storage.size()), argv.data());
+    return readargs(int(storage.size()), argv.data(), said);
 }
 
 class Grammar : public testing::TestWithParam<GrammarCase>
@@ -40,8 +43,13 @@ TEST_P(Grammar, ReadsSettingsOrRefuses)
 {
     const GrammarCase &c = GetParam();
     ASSERT_EQ(read(c.args), c.usable);
-    if (!c.usable)
+    if (!c.usable) {
+        // A refused command line always says why, in one line of its own.
+        EXPECT_TRUE(said.starts_with("zamtik:") && said.ends_with("\n") &&
+                    said.find('\n') == said.size() - 1)
+            << said;
         return;
+    }
     ASSERT_NE(settings.afn, nullptr);
     EXPECT_STREQ(settings.afn, c.afn);
     EXPECT_EQ(settings.minutes, c.minutes);
@@ -126,8 +134,63 @@ TEST(Grammar, KeepsTheArgumentItself)
     settings = RunSettings{};
     char program[] = "zamtik", file[] = "*.jpg", shift[] = "-m1";
     char *argv[] = {program, file, shift, nullptr};
-    ASSERT_TRUE(readargs(3, argv));
+    std::string ignored;
+    ASSERT_TRUE(readargs(3, argv, ignored));
     EXPECT_EQ(settings.afn, file);
+}
+
+TEST(Grammar, SaysWhyALineIsRefusedAndHowAnOddShiftWasRead)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool usable;
+        std::string said;
+    } cases[] = {
+        {{"-h"}, false, "zamtik:-h is not an option: the options are -mMinutes, -d and -v\n"},
+        {{"x", "-m5", "--help"},
+         false,
+         "zamtik:--help is not an option: the options are -mMinutes, -d and -v\n"},
+        {{"a.jpg", "b.jpg", "-m60"},
+         false,
+         "zamtik:a second file pattern, \"b.jpg\", after \"a.jpg\": give one pattern, and quote "
+         "it, so that a shell hands on its wildcards as typed rather than the names they "
+         "match\n"},
+        {{"-m60"}, false, "zamtik:no file pattern: name the files to shift, such as \"*.jpg\"\n"},
+        {{"x"}, false, "zamtik:no shift: give the minutes, such as -m60 or -m-60\n"},
+        {{"x", "-mx"},
+         false,
+         "zamtik:-mx has no number: give the minutes right after the m, such as -m60 or "
+         "-m-60\n"},
+        {{"x", "-m", "60"},
+         false,
+         "zamtik:-m has no number: give the minutes right after the m, with no space, such as "
+         "-m60 or -m-60\n"},
+        {{"-m", "60"},
+         false,
+         "zamtik:-m has no number: give the minutes right after the m, such as -m60 or "
+         "-m-60\n"},
+        {{"x", "-m5", "-m0"}, false, "zamtik:a shift of 0 minutes moves nothing\n"},
+        {{"x", "-m3000000000"},
+         false,
+         "zamtik:-m3000000000 is out of range: a shift is a whole number of minutes from "
+         "-2147483648 to 2147483647\n"},
+        // Usable, and said how it was read: the form of hours and minutes is not read.
+        {{"x", "-m-1:30"},
+         true,
+         "zamtik:-m-1:30 is read as a shift of -1 minutes: the number ends at \":30\", and what "
+         "follows is not read\n"},
+        {{"x", "-m60"}, true, ""},
+        // A name's control characters are escaped, as in every line.
+        {{"a\nb", "c", "-m1"},
+         false,
+         "zamtik:a second file pattern, \"c\", after \"a\\x0ab\": give one pattern, and quote "
+         "it, so that a shell hands on its wildcards as typed rather than the names they "
+         "match\n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(read(c.args), c.usable) << c.args[0];
+        EXPECT_EQ(said, c.said);
+    }
 }
 
 struct NumberCase {
