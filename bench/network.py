@@ -7,6 +7,13 @@ UNC path (\\\\nas\\photos, which the Wine prefix maps to the mount).
 
     network.py --zamtik PATH [--windows ZAMTIK.EXE] [--files 500] [--dirs 5] [--delay 2]
                [--runs 3] [--smoke]
+    network.py --zamtik PATH --kernel nfs3|nfs42|cifs [--delay 5] ...
+
+With --kernel, the kernel's own client instead of sshfs, to a server on the loopback of this
+machine: its nfsd (started here where it is not running) or a Samba of the benchmark's own;
+the loopback itself is delayed (tc netem, DELAY each way), and the requests a file are
+counted by the client (/proc/self/mountstats, /proc/fs/cifs/Stats). Made for the test guest
+of tests/vm, whose kernel has the clients: tests/vm/guest.sh run . "bench/network.py ...".
 
 Needs root (sshd, FUSE). Each run is checked on the server's disk: every file moved by
 exactly the shift. Prints a Markdown table: seconds for 100 files (the median of the runs),
@@ -97,6 +104,81 @@ class Mount:
             process.wait()
 
 
+class KernelMount:
+    """The kernel's NFS or SMB client to a server on this machine's loopback, delayed by tc
+    netem, taken down again on leaving."""
+
+    def __init__(self, work, delay, kind):
+        self.work, self.delay, self.kind = work, delay, kind
+        self.store, self.mnt = os.path.join(work, "store"), os.path.join(work, "mnt")
+        self.started = []
+
+    def __enter__(self):
+        os.makedirs(self.store)
+        os.makedirs(self.mnt)
+        if self.kind == "cifs":
+            conf = os.path.join(self.work, "smb.conf")
+            samba = os.path.join(self.work, "samba")
+            os.makedirs(samba)
+            with open(conf, "w") as f:
+                f.write(f"[global]\nsmb ports = 445\ninterfaces = 127.0.0.1\n"
+                        f"bind interfaces only = yes\nserver role = standalone server\n"
+                        f"map to guest = Bad User\nguest account = root\n"
+                        f"private dir = {samba}\nlock dir = {samba}\nstate directory = {samba}\n"
+                        f"cache directory = {samba}\npid directory = {samba}\n"
+                        f"ncalrpc dir = {samba}/ncalrpc\nlog file = {samba}/log\n"
+                        f"disable spoolss = yes\nload printers = no\n[share]\npath = {self.store}\n"
+                        f"read only = no\nguest ok = yes\nforce user = root\n")
+            sh(f"smbd -D -s {conf}")
+            self.started.append(f"kill $(cat {samba}/smbd.pid)")
+            waitport(445)
+        else:
+            if subprocess.run("pgrep -x nfsd", shell=True,
+                              stdout=subprocess.DEVNULL).returncode != 0:
+                sh("mkdir -p /run/rpcbind /var/lib/nfs/rpc_pipefs && "
+                   "(mountpoint -q /proc/fs/nfsd || mount -t nfsd nfsd /proc/fs/nfsd) && "
+                   "rpcbind -w && rpc.nfsd 8 && rpc.mountd")
+                self.started.append("rpc.nfsd 0; pkill rpc.mountd; pkill rpcbind")
+            sh(f"exportfs -o rw,no_root_squash,insecure,no_subtree_check,fsid=77 "
+               f"127.0.0.1:{self.store}")
+            self.started.append(f"exportfs -u 127.0.0.1:{self.store}")
+        sh(f"tc qdisc add dev lo root netem delay {self.delay:g}ms")
+        self.started.append("tc qdisc del dev lo root")
+        self.mount()
+        return self
+
+    def mount(self):
+        if self.kind == "cifs":
+            sh(f"mount -t cifs //127.0.0.1/share {self.mnt} -o guest,vers=3.1.1")
+        else:
+            version = "3,nolock" if self.kind == "nfs3" else "4.2"
+            sh(f"mount -t nfs -o vers={version},proto=tcp 127.0.0.1:{self.store} {self.mnt}")
+
+    def remount(self):
+        sh(f"umount {self.mnt}")
+        self.mount()
+
+    def roundtrips(self):
+        """The requests the client has sent: NFS operations of this mount, SMB commands."""
+        total, ours = 0, self.kind == "cifs"
+        path = "/proc/fs/cifs/Stats" if self.kind == "cifs" else "/proc/self/mountstats"
+        for line in open(path):
+            if line.startswith("device "):
+                ours = f" mounted on {self.mnt} " in line
+            words = line.split()
+            if not ours or len(words) < 2 or not words[1].isdigit():
+                continue
+            if (self.kind == "cifs" and words[0] == "SMBs:") or \
+                    (self.kind != "cifs" and words[0].endswith(":") and words[0][0].isupper()):
+                total += int(words[1])
+        return total
+
+    def __exit__(self, *exception):
+        subprocess.run(["umount", self.mnt], stderr=subprocess.DEVNULL)
+        for command in reversed(self.started):
+            subprocess.run(command, shell=True, stderr=subprocess.DEVNULL)
+
+
 class Wine:
     """A Wine prefix of its own in which \\\\nas\\photos is the mount, with a Wine server kept
     running for the runs, and taken down again on leaving."""
@@ -151,6 +233,8 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zamtik", required=True)
     parser.add_argument("--windows", help="the Windows program, run under Wine on a UNC path")
+    parser.add_argument("--kernel", choices=["nfs3", "nfs42", "cifs"],
+                        help="the kernel's own client, to a server on the loopback")
     parser.add_argument("--files", type=int, default=500)
     parser.add_argument("--dirs", type=int, default=5)
     parser.add_argument("--delay", type=float, default=2)
@@ -172,7 +256,8 @@ def main():
     rows = []
     with contextlib.ExitStack() as stack:
         work = stack.enter_context(tempfile.TemporaryDirectory(prefix="zamtik-netbench-"))
-        mount = stack.enter_context(Mount(work, args.delay))
+        mount = stack.enter_context(KernelMount(work, args.delay, args.kernel) if args.kernel
+                                    else Mount(work, args.delay))
         names = maketree(mount.store, args.dirs, args.files)
         env = None
         if args.windows:
@@ -198,9 +283,11 @@ def main():
                              f"such as {wrong[0]}")
             rows.append((label, statistics.median(times) * 100 / len(names),
                          statistics.median(trips) / len(names)))
-    print(f"{len(names)} files in {args.dirs} directories on sshfs, {args.delay:g} ms each "
+    where = f"the kernel's {args.kernel}" if args.kernel else "sshfs"
+    counted = "requests a file" if args.kernel else "round trips a file"
+    print(f"{len(names)} files in {args.dirs} directories on {where}, {args.delay:g} ms each "
           f"way; {args.runs} runs each, the median:\n")
-    print("| contender | seconds a 100 files | round trips a file |")
+    print(f"| contender | seconds a 100 files | {counted} |")
     print("|---|---|---|")
     for label, seconds, trips in rows:
         print(f"| {label} | {seconds:.3f} | {trips:.1f} |")

@@ -72,7 +72,7 @@ TEST_P(FileSystem, ShiftsExactlyAndBack)
     // Both times as read through the mount, cut to the step the store keeps.
     EXPECT_EQ(mtimeof(kept("a.jpg")), cut(later(stored, 60), kind.step));
     if (kind.accesstime) {
-        EXPECT_EQ(atimeof(kept("a.jpg")), cut(access, kind.step));
+        EXPECT_EQ(atimeof(kept("a.jpg")), kind.writesaccess ? cut(access, kind.step) : access);
     }
 
     run = zamtik({"*.jpg", "-m-60", "-v"}, mnt);
@@ -142,6 +142,9 @@ TEST_P(HasPermissions, RefusesAReadOnlyFile)
 INSTANTIATE_TEST_SUITE_P(Matrix, FileSystem, testing::ValuesIn(kinds), kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, KeepsTimes, testing::ValuesIn(kinds), kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, HasPermissions, testing::ValuesIn(kinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, FileSystem, testing::ValuesIn(guestkinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, KeepsTimes, testing::ValuesIn(guestkinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, HasPermissions, testing::ValuesIn(guestkinds), kindname);
 
 // A file system mounted read-only: every file refused at the open, nothing written.
 using ReadOnly = Mounted;

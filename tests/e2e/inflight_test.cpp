@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -45,9 +46,10 @@ class InFlight : public Mounted
     // The tree, made in the store under "t", where the runs start: dirs directories of
     // photos files each, whole seconds apart (SFTP keeps whole seconds), and beside them
     // what the walk must take care of: a read-only file (where there are permission bits),
-    // a time no FUSE mount is trusted
-    // with, a hidden file, a link to a photo of the walk and one to a file outside it, and,
-    // where the mount tells link counts, a file with a name in two directories.
+    // where the mount is FUSE a time no FUSE mount is trusted with (elsewhere the run one
+    // at a time, through bindfs, would refuse it alone), a hidden file, a link to a photo of
+    // the walk and one to a file outside it, and, where the mount tells link counts, a file
+    // with a name in two directories.
     void maketree(int dirs, int photos)
     {
         makedir(kept("t"));
@@ -56,10 +58,13 @@ class InFlight : public Mounted
             for (int f = 0; f < photos; ++f)
                 add(numbered("d", d) + numbered("/img_", f) + ".jpg");
         }
-        for (const char *name : {"d0/ro.jpg", "d1/old.jpg", "d2/.hidden.jpg", "../x.jpg"})
+        for (const char *name : {"d0/ro.jpg", "d2/.hidden.jpg", "../x.jpg"})
             add(name);
+        if (!GetParam().takes1971)
+            add("d1/old.jpg");
         makemode(kept("t/d0/ro.jpg"), 0444);
-        base["d1/old.jpg"] = makets(150000000, 0);
+        if (!GetParam().takes1971)
+            base["d1/old.jpg"] = makets(150000000, 0);
         makelink("../d3/img_1.jpg", kept("t/d2/link.jpg"));
         makelink("../../x.jpg", kept("t/d2/out.jpg"));
         fileof = {{"d2/link.jpg", "d3/img_1.jpg"}, {"d2/out.jpg", "../x.jpg"}};
@@ -176,8 +181,8 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
     // read-only file, the old time and the hidden file kept theirs.
     std::map<std::string, timespec> after = stored();
     for (const auto &[name, time] : base) {
-        bool stays = (name == "d0/ro.jpg" && GetParam().permissions) || name == "d1/old.jpg" ||
-                     name == "d2/.hidden.jpg";
+        bool stays = (name == "d0/ro.jpg" && GetParam().permissions) ||
+                     (name == "d1/old.jpg" && !GetParam().takes1971) || name == "d2/.hidden.jpg";
         timespec expected = time;
         expected.tv_sec += stays ? 0 : 3600;
         EXPECT_EQ(after[name], expected) << name;
@@ -223,9 +228,10 @@ TEST_P(InFlight, TheReportIsThatOfARunOneFileAtATime)
     Outcome quiet = zamtik({"*.jpg", "-m60", "-d"}, at("t"));
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err,
-              failures + (GetParam().permissions ? "zamtik:2 files could not be changed\n"
-                                                 : "zamtik:1 file could not be changed\n"));
+    int refused = (GetParam().permissions ? 1 : 0) + (GetParam().takes1971 ? 0 : 1);
+    EXPECT_EQ(quiet.err, failures + (refused == 1 ? "zamtik:1 file could not be changed\n"
+                                                  : numbered("zamtik:", refused) +
+                                                        " files could not be changed\n"));
     EXPECT_EQ(stored(), after);
 }
 
@@ -272,6 +278,68 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Requests,
                          testing::Values(*kind("sshfs_delayed"), *kind("smbnetfs"),
                                          *kind("gvfs_smb"), *kind("gvfs_nfs")),
                          kindname);
+
+// The requests a file costs through the kernel's own clients, as the client counts them:
+// for NFS every operation of the mount (/proc/self/mountstats), for SMB every command
+// (/proc/fs/cifs/Stats). On NFS no more than the Python loop (stat, then utime): the answer
+// to the write carries the server's attributes, and nothing is asked again. On SMB the
+// client's copy after a write is the time it sent, so the read-back asks the server: at
+// most twice the loop's.
+using KernelRequests = InFlight;
+
+// The requests the kernel's client of the test's mount has sent so far.
+long clientrequests(const Kind &kind, const std::string &mnt)
+{
+    std::ifstream stats(kind.linkcounts ? "/proc/self/mountstats" : "/proc/fs/cifs/Stats");
+    long total = 0;
+    bool ours = !kind.linkcounts; // cifs: one share is mounted in the guest at a time
+    for (std::string line; std::getline(stats, line);) {
+        if (line.starts_with("device "))
+            ours = line.find(" mounted on " + mnt + " ") != std::string::npos;
+        std::istringstream words(line);
+        std::string name;
+        long count = 0;
+        words >> name >> count;
+        bool counted = kind.linkcounts ? name.ends_with(":") && name.size() > 1 &&
+                                             std::isupper(static_cast<unsigned char>(name[0]))
+                                       : name == "SMBs:";
+        if (ours && counted && words)
+            total += count;
+    }
+    return total;
+}
+
+TEST_P(KernelRequests, NoMoreAFileThanThePythonLoopOnNfs)
+{
+    maketree(4, 25);
+    auto count = [&](const std::vector<std::string> &command, bool program) {
+        settle();
+        long before = clientrequests(GetParam(), mnt);
+        if (program) {
+            Outcome run = zamtik(command, at("t"));
+            // The read-only file, and where the mount is trusted with no time outside 1980
+            // to 2038, the old one.
+            EXPECT_EQ(run.status, 1) << run.err;
+        } else {
+            std::string out, line = "cd \"" + at("t") + "\" && python3";
+            for (const auto &word : command)
+                line += " '" + word + "'";
+            EXPECT_EQ(shellout(line, out), 0) << out;
+        }
+        return clientrequests(GetParam(), mnt) - before;
+    };
+    long ours = count({"*.jpg", "-m60", "-d"}, true);
+    long theirs = count({ZAMTIK_PYSHIFT, ".", "*.jpg", "60"}, false);
+    std::printf("%s: zamtik %ld requests, the Python loop %ld, for %zu files\n", GetParam().name,
+                ours, theirs, base.size());
+    EXPECT_GT(theirs, long(base.size()));
+    // A run also holds its start directory, a request or two once: none more a file.
+    if (GetParam().linkcounts) {
+        EXPECT_LE(ours, theirs + 2);
+    } else {
+        EXPECT_LE(ours, 2 * theirs);
+    }
+}
 
 // Only where the files take long enough for a stop to come in the middle.
 using StoppedInFlight = InFlight;
@@ -391,5 +459,8 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Stalled,
                          testing::Values(*kind("bindfs_as_network"), *kind("bindfs")), kindname);
 INSTANTIATE_TEST_SUITE_P(Matrix, StoppedInFlight, testing::Values(*kind("sshfs_delayed")),
                          kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, InFlight, testing::ValuesIn(guestkinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, KernelRequests, testing::ValuesIn(guestkinds), kindname);
+INSTANTIATE_TEST_SUITE_P(Guest, StoppedInFlight, testing::ValuesIn(guestkinds), kindname);
 
 } // namespace

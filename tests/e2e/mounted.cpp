@@ -384,6 +384,63 @@ const std::vector<Kind> kinds = {
      .network = true},
 };
 
+// The kernel's NFS client to the guest's nfsd, which the tier starts: each test's store is
+// exported (with an fsid of its own, as a directory of the guest's disk) and mounted over
+// the guest's loopback, which the tier delays 2 ms each way. The store is ext4's: 1901 to
+// 2446, to the nanosecond, which NFS carries whole.
+#define NFSEXPORT                                                                                  \
+    "mkdir -p \"$work/store\" && exportfs -o rw,no_root_squash,insecure,no_subtree_check,"         \
+    "fsid=$port 127.0.0.1:\"$work/store\""
+
+const std::vector<Kind> guestkinds = {
+    {.name = "nfs3_kernel",
+     .tool = "mount.nfs",
+     .mount = "mount -t nfs -o vers=3,proto=tcp,nolock 127.0.0.1:\"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .takes1971 = true,
+     .store = "store",
+     .start = NFSEXPORT,
+     .stop = "exportfs -u 127.0.0.1:\"$work/store\"",
+     .concurrent = true,
+     .network = true,
+     .guest = true,
+     .writesaccess = false},
+    {.name = "nfs42_kernel",
+     .tool = "mount.nfs",
+     .mount = "mount -t nfs -o vers=4.2,proto=tcp 127.0.0.1:\"$work/store\" \"$mnt\"",
+     .permissions = true,
+     .takes1700 = false,
+     .takes6100 = false,
+     .takes1971 = true,
+     .store = "store",
+     .start = NFSEXPORT,
+     .stop = "exportfs -u 127.0.0.1:\"$work/store\"",
+     .concurrent = true,
+     .network = true,
+     .guest = true,
+     .writesaccess = false},
+    // SMB 3.1.1 through the kernel's cifs to Samba (the test's own, as root), which keeps
+    // 100 ns steps; with Samba's defaults a file shows no read-only mode, and Samba, as
+    // root, writes its time.
+    {.name = "cifs_kernel",
+     .tool = "mount.cifs",
+     .mount = "mount -t cifs //127.0.0.1/share \"$mnt\" -o guest,vers=3.1.1,port=$port",
+     .permissions = false,
+     .takes1700 = false,
+     .takes6100 = false,
+     .store = "store",
+     .step = 100,
+     .start = SAMBA,
+     .stop = "kill $(cat \"$work/samba/smbd.pid\")",
+     .linkcounts = false,
+     .concurrent = true,
+     .network = true,
+     .guest = true,
+     .writesaccess = false},
+};
+
 const Kind *kind(const std::string &name)
 {
     for (const Kind &k : kinds)

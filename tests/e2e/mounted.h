@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +41,10 @@ struct Kind {
     bool linkcounts = true;  // a file with two names shows two links (SFTP tells no count)
     bool concurrent = false; // a network client with several requests in flight at once
     bool network = false;    // a network client by its mount type: files are shifted in flight
+    bool guest = false;      // the kernel's own client: mounted only in the test guest
+    // The program writes the access time along with the last-write time, as read and cut
+    // to the store's step (through FUSE); elsewhere it is left as the store holds it.
+    bool writesaccess = true;
 };
 
 inline void PrintTo(const Kind &kind, std::ostream *out)
@@ -49,6 +54,10 @@ inline void PrintTo(const Kind &kind, std::ostream *out)
 
 // Every kind, in the order of the matrix.
 extern const std::vector<Kind> kinds;
+
+// The kernel's own NFS and SMB clients, which this machine's kernel may not have: mounted
+// in the test guest of tests/vm alone, which says so with ZAMTIK_GUEST; skipped elsewhere.
+extern const std::vector<Kind> guestkinds;
 
 // The kind of this name; nullptr when there is none.
 const Kind *kind(const std::string &name);
@@ -62,6 +71,8 @@ class Mounted : public testing::TestWithParam<Kind>
     void SetUp() override
     {
         const Kind &kind = GetParam();
+        if (kind.guest && std::getenv("ZAMTIK_GUEST") == nullptr)
+            GTEST_SKIP() << kind.name << " is mounted in the test guest (tests/vm) alone";
         if (geteuid() != 0)
             GTEST_SKIP() << "mounting " << kind.name << " needs root";
         std::string out;

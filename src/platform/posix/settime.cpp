@@ -16,14 +16,15 @@ namespace
 
 // The handle's file's last-write time now, as the file system holds it. Through FUSE the
 // answer to the write already carries the file's attributes as the program behind the mount
-// holds them after it, and the kernel takes them as the file's: read them as they are. To
-// ask again would ask the same program, which answers from the same memory, and costs a
-// network client round trips to its server (three a file through smbnetfs). Any other file
-// system is asked itself, past what the kernel remembers.
-bool readback(const File *file, timespec &lastwrite)
+// holds them after it, and through NFS as the server stored them, and the kernel takes them
+// as the file's: read them as they are (askagain false). To ask again would ask the same
+// program or server for the same answer, and costs a network client round trips to its
+// server (three a file through smbnetfs, one through NFS). Any other file system is asked
+// itself, past what the kernel remembers.
+bool readback(const File *file, const WritePlan &plan, timespec &lastwrite)
 {
     Status status{};
-    if (!statusof(file->fd, file->keeping != Keeping::cached, status))
+    if (!statusof(file->fd, plan.askagain, status))
         return false;
     lastwrite = status.lastwrite;
     return true;
@@ -80,9 +81,9 @@ BOOL SetFileTime(HANDLE handle, const FILETIME *creation, const FILETIME *lastac
         return FALSE;
 
     timespec stored = wanted;
-    if (plan.readback && (!readback(file, stored) || !keptas(stored, wanted))) {
+    if (plan.readback && (!readback(file, plan, stored) || !keptas(stored, wanted))) {
         times[0] = file->lastaccess;
-        if (!plan.retryboth || !writetimes(file, times) || !readback(file, stored) ||
+        if (!plan.retryboth || !writetimes(file, times) || !readback(file, plan, stored) ||
             !keptas(stored, wanted)) {
             // The file system cannot hold the time: the file keeps the one it had, unless
             // that cannot be written back either.

@@ -15,7 +15,8 @@ const struct {
 } filesystems[] = {
     {0xEF53, "ext2, ext3, ext4", Keeping::asgiven}, {0x58465342, "xfs", Keeping::asgiven},
     {0x9123683E, "btrfs", Keeping::asgiven},        {0x01021994, "tmpfs", Keeping::asgiven},
-    {fusemagic, "FUSE", Keeping::cached},
+    {fusemagic, "FUSE", Keeping::cached},           {0x6969, "NFS", Keeping::answered},
+    {0xFF534D42, "cifs", Keeping::coarse},          {0xFE534D42, "smb3", Keeping::coarse},
 };
 
 // FUSE mounts (and Coda's) told apart by the mount table; any other keeps as FUSE does.
@@ -120,7 +121,7 @@ WritePlan planwrite(Keeping keeping, const timespec &wanted)
     WritePlan plan{};
     if (keeping == Keeping::refused)
         plan.refusal = ENOTSUP;
-    else if (keeping == Keeping::cached && !common)
+    else if ((keeping == Keeping::cached || keeping == Keeping::coarse) && !common)
         plan.refusal = ERANGE;
     // Through FUSE both times go in one call: a program behind the mount may take "leave
     // the access time" for "now" (sshfs), or drop a write of the last-write time alone
@@ -128,5 +129,8 @@ WritePlan planwrite(Keeping keeping, const timespec &wanted)
     plan.bothtimes = keeping == Keeping::cached;
     plan.readback = keeping != Keeping::asgiven || !common;
     plan.retryboth = !plan.bothtimes;
+    // Through FUSE and NFS the answer to the write is what the store holds: to ask again
+    // would cost each file one more round trip to the server for the same answer.
+    plan.askagain = keeping != Keeping::cached && keeping != Keeping::answered;
     return plan;
 }

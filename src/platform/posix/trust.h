@@ -12,6 +12,17 @@ enum class Keeping {
     asgiven,
     // Another of the kernel's file systems: what it stored shows when read back.
     readback,
+    // NFS: the answer to a write carries the file's attributes as the server stored them
+    // (SETATTR's), which the kernel takes as the file's, or marks them unknown where the
+    // answer has none: a plain read of the status gives the server's, and asks it again
+    // only then. A time the server cuts, clamps or refuses shows there.
+    answered,
+    // SMB (cifs): the client writes a time in SMB's steps of 100 ns, and the server's store
+    // may keep finer ones: a time the store does not hold could be put back only cut to
+    // 100 ns, losing what lay below. Only a time that every file system holds is written,
+    // and each write is read back from the server itself (the client's copy after a write
+    // is the time it sent, not what the server stored).
+    coarse,
     // FUSE: the program behind the mount may answer from its memory with a time that it
     // never stores (exFAT through FUSE does so past 2107 and before 1980); only a time that
     // every file system holds is written, with both times in one call, and read back.
@@ -54,5 +65,7 @@ struct WritePlan {
     bool bothtimes; // the access time goes along, as it was read
     bool readback;  // the time is read back and must be kept as wanted (keptas)
     bool retryboth; // where it was not, it is written once more with the access time
+    bool askagain;  // the read-back asks the file system itself, past what the kernel took
+                    // from the write's answer
 };
 WritePlan planwrite(Keeping keeping, const timespec &wanted);

@@ -82,7 +82,8 @@ TEST(Keeping, KnowsTheKernelsFileSystemsByTheirMagicNumbers)
         {0x01021994, Keeping::asgiven},                                  // tmpfs
         {fusemagic, Keeping::cached},   {0x794C7630, Keeping::readback}, // overlayfs: read back
         {0x4D44, Keeping::readback},                                     // vfat through the kernel
-        {0x6969, Keeping::readback},                                     // NFS
+        {0x6969, Keeping::answered},                                     // NFS
+        {0xFF534D42, Keeping::coarse},                                   // cifs
     };
     for (const Case &c : cases)
         EXPECT_EQ(keepingbymagic(c.magic), c.keeping) << std::hex << c.magic;
@@ -116,21 +117,29 @@ TEST(Keeping, PlansEachWriteByHowTheFileSystemKeepsTimes)
         Keeping keeping;
         timespec wanted;
         int refusal;
-        bool bothtimes, readback, retryboth;
+        bool bothtimes, readback, retryboth, askagain;
     } cases[] = {
         // Stored as given: only a time outside what every file system holds is read back.
-        {Keeping::asgiven, common, 0, false, false, true},
-        {Keeping::asgiven, early, 0, false, true, true},
-        {Keeping::asgiven, late, 0, false, true, true},
-        // Every write read back; where it was not kept, written again with the access time.
-        {Keeping::readback, common, 0, false, true, true},
-        {Keeping::readback, late, 0, false, true, true},
-        // FUSE: both times at once, read back, and only times every file system holds.
-        {Keeping::cached, common, 0, true, true, false},
-        {Keeping::cached, early, ERANGE, true, true, false},
-        {Keeping::cached, late, ERANGE, true, true, false},
+        {Keeping::asgiven, common, 0, false, false, true, true},
+        {Keeping::asgiven, early, 0, false, true, true, true},
+        {Keeping::asgiven, late, 0, false, true, true, true},
+        // Every write read back, from the file system itself; where it was not kept,
+        // written again with the access time.
+        {Keeping::readback, common, 0, false, true, true, true},
+        {Keeping::readback, late, 0, false, true, true, true},
+        // SMB: only times every file system holds, read back from the server.
+        {Keeping::coarse, common, 0, false, true, true, true},
+        {Keeping::coarse, early, ERANGE, false, true, true, true},
+        // NFS: the same as readback, read back from the write's answer.
+        {Keeping::answered, common, 0, false, true, true, false},
+        {Keeping::answered, late, 0, false, true, true, false},
+        // FUSE: both times at once, read back from the write's answer, and only times every
+        // file system holds.
+        {Keeping::cached, common, 0, true, true, false, false},
+        {Keeping::cached, early, ERANGE, true, true, false, false},
+        {Keeping::cached, late, ERANGE, true, true, false, false},
         // Never written.
-        {Keeping::refused, common, ENOTSUP, false, true, true},
+        {Keeping::refused, common, ENOTSUP, false, true, true, true},
     };
     for (const Case &c : cases) {
         WritePlan plan = planwrite(c.keeping, c.wanted);
@@ -139,6 +148,7 @@ TEST(Keeping, PlansEachWriteByHowTheFileSystemKeepsTimes)
         EXPECT_EQ(plan.bothtimes, c.bothtimes) << at;
         EXPECT_EQ(plan.readback, c.readback) << at;
         EXPECT_EQ(plan.retryboth, c.retryboth) << at;
+        EXPECT_EQ(plan.askagain, c.askagain) << at;
     }
 }
 
