@@ -14,13 +14,14 @@ static bool isdigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool readminutes(const char *text, int32_t &minutes)
+bool readminutes(const char *text, int32_t &minutes, const char **rest)
 {
     while (isblankspace(*text))
         ++text;
     bool negative = *text == '-';
     if (*text == '+' || *text == '-')
         ++text;
+    const char *digits = text;
     int64_t value = 0;
     for (; isdigit(*text); ++text) {
         value = value * 10 + (*text - '0');
@@ -32,22 +33,9 @@ bool readminutes(const char *text, int32_t &minutes)
     if (value > INT32_MAX)
         return false;
     minutes = int32_t(value);
+    if (rest != nullptr)
+        *rest = text == digits ? nullptr : text;
     return true;
-}
-
-// What follows the number at the start of text, read as readminutes reads it; nullptr when
-// text holds no number at all.
-static const char *afternumber(const char *text)
-{
-    while (isblankspace(*text))
-        ++text;
-    if (*text == '+' || *text == '-')
-        ++text;
-    if (!isdigit(*text))
-        return nullptr;
-    while (isdigit(*text))
-        ++text;
-    return text;
 }
 
 // One line for standard error, about an argument as typed.
@@ -60,6 +48,7 @@ bool readargs(int argc, char **argv, std::string &said)
 {
     said.clear();
     const char *shift = nullptr; // the "m" option that counts, as typed
+    const char *rest = nullptr;  // what follows its number; nullptr where it has none
     // Options start with "-"; where "/" may start them too, from the first argument that
     // starts with "/" on, only "/" does.
     char optchar = '-';
@@ -68,7 +57,7 @@ bool readargs(int argc, char **argv, std::string &said)
         if (slashoptions && arg[0] == '/')
             optchar = '/';
         if (arg[0] != optchar) {
-            if (settings.afn != nullptr && shift != nullptr && afternumber(shift + 2) == nullptr) {
+            if (settings.afn != nullptr && shift != nullptr && rest == nullptr) {
                 said = line(shown(shift) + " has no number: give the minutes right after the "
                                            "m, with no space, such as -m60 or -m-60");
                 return false;
@@ -91,7 +80,7 @@ bool readargs(int argc, char **argv, std::string &said)
             settings.recurse = true;
             break;
         case 'm':
-            if (!readminutes(arg + 2, settings.minutes)) {
+            if (!readminutes(arg + 2, settings.minutes, &rest)) {
                 said =
                     line(shown(arg) + " is out of range: a shift is a whole number of minutes from "
                                       "-2147483648 to 2147483647");
@@ -107,7 +96,6 @@ bool readargs(int argc, char **argv, std::string &said)
             return false;
         }
     }
-    const char *rest = shift != nullptr ? afternumber(shift + 2) : nullptr;
     if (settings.afn == nullptr)
         said = line("no file pattern: name the files to shift, such as \"*.jpg\"");
     else if (shift == nullptr)
@@ -120,7 +108,6 @@ bool readargs(int argc, char **argv, std::string &said)
     else if (*rest != '\0')
         said = line(shown(shift) + " is read as a shift of " + std::to_string(settings.minutes) +
                     " minutes: the number ends at \"" + shown(rest) +
-                    "\", and what follows "
-                    "is not read");
+                    "\", and what follows is not read");
     return settings.afn != nullptr && settings.minutes != 0;
 }

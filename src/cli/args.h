@@ -14,5 +14,6 @@ bool readargs(int argc, char **argv, std::string &said);
 
 // The number at the start of text, read as atol reads one: leading white space, one optional
 // sign, then digits up to the first other byte; no digits give 0. False, leaving minutes
-// alone, when the number lies outside the 32-bit signed range.
-bool readminutes(const char *text, int32_t &minutes);
+// alone, when the number lies outside the 32-bit signed range. Where rest is given, it gets
+// what follows the digits, or nullptr when there are none.
+bool readminutes(const char *text, int32_t &minutes, const char **rest = nullptr);

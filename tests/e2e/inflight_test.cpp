@@ -158,6 +158,59 @@ class InFlight : public Mounted
         return missing;
     }
 
+    // The requests sent so far: in the guest as the kernel's own client counts them (NFS:
+    // every operation of the mount, /proc/self/mountstats; SMB: every command,
+    // /proc/fs/cifs/Stats), elsewhere at the proxy before the server (SMB and NFS: every
+    // message; SFTP, which goes encrypted: the round trips, which files in flight share).
+    long requestssofar()
+    {
+        const Kind &kind = GetParam();
+        if (!kind.guest) {
+            std::ifstream counts(work.at("counts"));
+            long trips = 0, chunks = 0, messages = 0;
+            counts >> trips >> chunks >> messages;
+            return messages > 0 ? messages : trips;
+        }
+        std::ifstream stats(kind.linkcounts ? "/proc/self/mountstats" : "/proc/fs/cifs/Stats");
+        long total = 0;
+        bool ours = !kind.linkcounts; // cifs: one share is mounted in the guest at a time
+        for (std::string line; std::getline(stats, line);) {
+            if (line.starts_with("device "))
+                ours = line.find(" mounted on " + mnt + " ") != std::string::npos;
+            std::istringstream words(line);
+            std::string name;
+            long count = 0;
+            words >> name >> count;
+            bool counted = kind.linkcounts ? name.ends_with(":") && name.size() > 1 &&
+                                                 std::isupper(static_cast<unsigned char>(name[0]))
+                                           : name == "SMBs:";
+            if (ours && counted && words)
+                total += count;
+        }
+        return total;
+    }
+
+    // The requests a shift of the settled tree costs: the program's (which refuses the
+    // read-only file, and where the mount is trusted with no time outside 1980 to 2038,
+    // the old one), or the Python loop's (stat, then utime).
+    long requestsof(bool program)
+    {
+        settle();
+        long before = requestssofar();
+        if (program) {
+            Outcome run = zamtik({"*.jpg", "-m60", "-d"}, at("t"));
+            EXPECT_EQ(run.status, 1) << run.err;
+        } else {
+            std::string out;
+            EXPECT_EQ(
+                shellout("cd \"" + at("t") + "\" && python3 '" ZAMTIK_PYSHIFT "' . '*.jpg' 60",
+                         out),
+                0)
+                << out;
+        }
+        return requestssofar() - before;
+    }
+
     std::map<std::string, timespec> base;      // each file's first last-write time
     std::map<std::string, std::string> fileof; // the file another name leads to
     std::string layer;
@@ -244,27 +297,8 @@ using Requests = InFlight;
 TEST_P(Requests, NoMoreAFileThanThePythonLoop)
 {
     maketree(4, 25);
-    auto count = [&](const std::vector<std::string> &command, bool program) {
-        settle();
-        std::ifstream before(work.at("counts"));
-        long trips = 0, chunks = 0, messages = 0;
-        before >> trips >> chunks >> messages;
-        if (program) {
-            Outcome run = zamtik(command, at("t"));
-            EXPECT_EQ(run.status, 1) << run.err;
-        } else {
-            std::string out, line = "cd \"" + at("t") + "\" && python3";
-            for (const auto &word : command)
-                line += " '" + word + "'";
-            EXPECT_EQ(shellout(line, out), 0) << out;
-        }
-        std::ifstream after(work.at("counts"));
-        long trips2 = 0, chunks2 = 0, messages2 = 0;
-        after >> trips2 >> chunks2 >> messages2;
-        return messages2 > 0 ? messages2 - messages : trips2 - trips;
-    };
-    long ours = count({"*.jpg", "-m60", "-d"}, true);
-    long theirs = count({ZAMTIK_PYSHIFT, ".", "*.jpg", "60"}, false);
+    long ours = requestsof(true);
+    long theirs = requestsof(false);
     std::printf("%s: zamtik %ld, the Python loop %ld, for %zu files\n", GetParam().name, ours,
                 theirs, base.size());
     EXPECT_GT(theirs, 0);
@@ -279,57 +313,17 @@ INSTANTIATE_TEST_SUITE_P(Matrix, Requests,
                                          *kind("gvfs_smb"), *kind("gvfs_nfs")),
                          kindname);
 
-// The requests a file costs through the kernel's own clients, as the client counts them:
-// for NFS every operation of the mount (/proc/self/mountstats), for SMB every command
-// (/proc/fs/cifs/Stats). On NFS no more than the Python loop (stat, then utime): the answer
-// to the write carries the server's attributes, and nothing is asked again. On SMB the
-// client's copy after a write is the time it sent, so the read-back asks the server: at
-// most twice the loop's.
+// The requests a file costs through the kernel's own clients, as the client counts them. On
+// NFS no more than the Python loop (stat, then utime): the answer to the write carries the
+// server's attributes, and nothing is asked again. On SMB the client's copy after a write is
+// the time it sent, so the read-back asks the server: at most twice the loop's.
 using KernelRequests = InFlight;
-
-// The requests the kernel's client of the test's mount has sent so far.
-long clientrequests(const Kind &kind, const std::string &mnt)
-{
-    std::ifstream stats(kind.linkcounts ? "/proc/self/mountstats" : "/proc/fs/cifs/Stats");
-    long total = 0;
-    bool ours = !kind.linkcounts; // cifs: one share is mounted in the guest at a time
-    for (std::string line; std::getline(stats, line);) {
-        if (line.starts_with("device "))
-            ours = line.find(" mounted on " + mnt + " ") != std::string::npos;
-        std::istringstream words(line);
-        std::string name;
-        long count = 0;
-        words >> name >> count;
-        bool counted = kind.linkcounts ? name.ends_with(":") && name.size() > 1 &&
-                                             std::isupper(static_cast<unsigned char>(name[0]))
-                                       : name == "SMBs:";
-        if (ours && counted && words)
-            total += count;
-    }
-    return total;
-}
 
 TEST_P(KernelRequests, NoMoreAFileThanThePythonLoopOnNfs)
 {
     maketree(4, 25);
-    auto count = [&](const std::vector<std::string> &command, bool program) {
-        settle();
-        long before = clientrequests(GetParam(), mnt);
-        if (program) {
-            Outcome run = zamtik(command, at("t"));
-            // The read-only file, and where the mount is trusted with no time outside 1980
-            // to 2038, the old one.
-            EXPECT_EQ(run.status, 1) << run.err;
-        } else {
-            std::string out, line = "cd \"" + at("t") + "\" && python3";
-            for (const auto &word : command)
-                line += " '" + word + "'";
-            EXPECT_EQ(shellout(line, out), 0) << out;
-        }
-        return clientrequests(GetParam(), mnt) - before;
-    };
-    long ours = count({"*.jpg", "-m60", "-d"}, true);
-    long theirs = count({ZAMTIK_PYSHIFT, ".", "*.jpg", "60"}, false);
+    long ours = requestsof(true);
+    long theirs = requestsof(false);
     std::printf("%s: zamtik %ld requests, the Python loop %ld, for %zu files\n", GetParam().name,
                 ours, theirs, base.size());
     EXPECT_GT(theirs, long(base.size()));
